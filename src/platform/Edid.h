@@ -16,15 +16,16 @@ struct EdidInfo {
     // Absent when the year lies after next year or the week is neither 0–54 nor 0xFF.
     std::optional<int> yearOfManufacture;
     std::optional<int> modelYear; // given instead of a manufacture date (week 0xFF)
-    // Basic block screen size; absent when not given (a 0 byte), when it is a placeholder (an
-    // aspect ratio such as 16 x 9 or 160 x 90, the pixel count over ten, a token under 5 cm) or
-    // when the timing's size below contradicts it and is the sounder of the two.
+    // Basic block screen size; absent when not given (a 0 byte) or, unless the timing's size
+    // below agrees, unsound: a placeholder (an aspect ratio such as 16 x 9 or 160 x 90, the pixel
+    // count over ten, a token under 5 cm), a ratio's terms the timing contradicts, or portrait
+    // beside a landscape picture.
     std::optional<int> widthCm;
     std::optional<int> heightCm;
     // Image size of the first real detailed timing (pixel clock of 10 MHz or more, active
-    // pixels set) that gives one; absent when it is a placeholder (under 50 mm, the pixel count,
-    // an aspect ratio such as 1600 x 900) or, beside centimetres it disagrees with, when those
-    // are sound or it is not shaped like its pixels.
+    // pixels set) that gives one; present when the centimetres agree with it, or in place of
+    // absent or unsound centimetres when it is shaped like its pixels and no larger than a
+    // screen. Never a placeholder (an aspect ratio such as 16 x 9 or 1600 x 900, the pixel count).
     std::optional<int> widthMm;
     std::optional<int> heightMm;
     // Display descriptors 0xFC and 0xFF: printable ASCII up to the first other byte.

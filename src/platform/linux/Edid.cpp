@@ -43,8 +43,8 @@ bool isDetailedTiming(const QByteArray &b, int off)
 constexpr int kRatios[][2] = {{4, 3}, {5, 4}, {3, 2}, {16, 9}, {16, 10}, {15, 9}, {5, 3},
                                {21, 9}, {64, 27}, {43, 18}, {32, 9}, {32, 10}};
 
-// Centimetre bytes that spell an aspect ratio's terms, or ten times them (16 x 9, 40 x 30):
-// a ratio or a real size; only a timing of another size tells them apart.
+// An aspect ratio's terms, or ten times them (16 x 9, 40 x 30). In centimetre bytes a ratio or
+// a real size, which only a timing of another size tells apart; in millimetres a ratio.
 bool isAspectRatio(int w, int h)
 {
     for (const auto &r : kRatios)
@@ -131,8 +131,10 @@ std::optional<EdidInfo> parseEdid(const QByteArray &b, int currentYear)
         if (at(b, off) != 0 || at(b, off + 1) != 0) {
             if (!isDetailedTiming(b, off))
                 continue;
+            // An interlaced timing counts the lines of one field: the picture has twice as many.
+            const bool interlaced = at(b, off + 17) & 0x80;
             const Size px{at(b, off + 2) | (at(b, off + 4) & 0xf0) << 4,
-                          at(b, off + 5) | (at(b, off + 7) & 0xf0) << 4};
+                          (at(b, off + 5) | (at(b, off + 7) & 0xf0) << 4) * (interlaced ? 2 : 1)};
             const int w = at(b, off + 12) | (at(b, off + 14) & 0xf0) << 4;
             const int h = at(b, off + 13) | (at(b, off + 14) & 0x0f) << 8;
             if (!mm && w > 0 && h > 0) {
@@ -149,32 +151,39 @@ std::optional<EdidInfo> parseEdid(const QByteArray &b, int currentYear)
         else if (tag == 0xff && !e.serialText)
             e.serialText = descriptorText(b, off);
     }
-    // Displays that do not know their size write a placeholder in either field: their shape
-    // (16 x 9 cm, 1600 x 900 mm), their pixel count (in millimetres, or a tenth of it in
-    // centimetres) or a token under 5 cm; a placeholder is never a size. Two fields that agree
-    // within the centimetres' rounding confirm each other, unless both hold the same placeholder.
-    // When they disagree the centimetres, coarse but rarely wrong, win unless they are a
-    // placeholder or a ratio's terms, or are shaped unlike the pixels (portrait beside a
-    // landscape timing) while the timing is shaped like them; the timing stands only when so shaped.
-    const auto placeholder = [&](Size s) {
-        const bool pixelCount = std::abs(s.w - pixels.w) < 10 && std::abs(s.h - pixels.h) < 10;
-        return s.w < 50 || s.h < 50 || isShapeOnly(s.w, s.h) || pixelCount;
+    // Displays that do not know their size write a placeholder: their shape (16 x 9 cm,
+    // 1600 x 900 mm) or their pixel count (in millimetres, or a tenth of it in centimetres).
+    // Two fields that agree within the centimetres' rounding confirm each other, small panels
+    // too, unless both hold the same placeholder. Otherwise the centimetres, coarse but rarely
+    // wrong, stand unless they are a placeholder, a token under 5 cm, a ratio's terms that the
+    // timing contradicts, or portrait beside a landscape picture. Only then may the timing's
+    // size stand in, and only when it is shaped like its pixels and no larger than a screen
+    // gets: junk timings write up to 4095 mm.
+    const auto pixelCount = [&](Size s) {
+        return std::abs(s.w - pixels.w) < 10 && std::abs(s.h - pixels.h) < 10;
     };
-    const auto shaped = [&](Size s) { return sameShape(s.w, s.h, pixels.w, pixels.h); };
+    const auto placeholder = [&](Size s) {
+        return isShapeOnly(s.w, s.h) || isAspectRatio(s.w, s.h) || pixelCount(s);
+    };
+    const bool agree = cm && mm && std::abs(mm->w - cm->w) <= 10 && std::abs(mm->h - cm->h) <= 10;
+    const auto cmSound = [&](Size s) {
+        const bool token = s.w < 50 || s.h < 50;
+        const bool contradictedRatio = mm && isAspectRatio(s.w / 10, s.h / 10);
+        const bool portrait = s.h > s.w && pixels.w > pixels.h;
+        return !token && !isShapeOnly(s.w, s.h) && !pixelCount(s) && !contradictedRatio && !portrait;
+    };
+    const auto mmPlausible = [&](Size s) {
+        constexpr int kLargestScreenMm = 3000; // a 120" television is 2.66 m wide
+        return !placeholder(s) && sameShape(s.w, s.h, pixels.w, pixels.h) && s.w <= kLargestScreenMm
+            && s.h <= kLargestScreenMm;
+    };
     bool showCm = false, showMm = false;
-    if (cm && mm) {
-        if (std::abs(mm->w - cm->w) <= 10 && std::abs(mm->h - cm->h) <= 10) {
-            showCm = showMm = !placeholder(*mm);
-        } else {
-            const bool mmSound = !placeholder(*mm) && shaped(*mm);
-            showCm = !placeholder(*cm) && !isAspectRatio(cm->w / 10, cm->h / 10)
-                && (shaped(*cm) || !mmSound);
-            showMm = !showCm && mmSound;
-        }
-    } else {
-        showCm = cm && !placeholder(*cm);
-        showMm = mm && !placeholder(*mm);
-    }
+    if (agree)
+        showCm = showMm = !placeholder(*mm);
+    else if (cm && cmSound(*cm))
+        showCm = true;
+    else if (mm)
+        showMm = mmPlausible(*mm);
     if (showCm) {
         e.widthCm = cm->w / 10;
         e.heightCm = cm->h / 10;
