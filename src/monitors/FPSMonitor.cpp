@@ -45,9 +45,7 @@ void FPSMonitor::start()
 {
     m_wanted = true;
     // A second start() without a stop() would leave a link running: replace it.
-    stopLink();
-    m_scheduler->stop();
-    startLink();
+    relink();
 }
 
 void FPSMonitor::stop()
@@ -62,16 +60,7 @@ void FPSMonitor::attachWindow(QQuickWindow *window)
 {
     m_window = window;
     if (m_wanted)
-        start();
-}
-
-void FPSMonitor::startLink()
-{
-    watchOutput();
-    if (!openLink())
-        return; // no frame source: stay stopped, figures unchanged
-    m_frames.restartInterval();
-    m_scheduler->start();
+        relink();
 }
 
 bool FPSMonitor::openLink()
@@ -101,13 +90,18 @@ void FPSMonitor::followNewOutput()
     auto *window = qobject_cast<QWindow *>(sender());
     if (!m_wanted || (window && !window->handle()))
         return;
+    relink();
+}
+
+void FPSMonitor::relink()
+{
     const bool wasRunning = isRunning();
-    // A running interval goes on: the frames counted on both displays make one
-    // publication, so the move shows no burst and no gap.
+    // A running interval goes on, its publication at its own tick: the frames counted on
+    // both links make it, so another window or display shows no burst and no gap.
     stopLink();
     watchOutput();
     if (!openLink())
-        m_scheduler->stop();
+        m_scheduler->stop(); // no frame source: stopped, figures unchanged
     else if (!wasRunning) {
         m_frames.restartInterval();
         m_scheduler->start();

@@ -88,7 +88,8 @@ private:
     // The attached window while shown, else the first shown Qt Quick window, else the
     // attached one.
     QQuickWindow *followedWindow() const;
-    void startLink();
+    // A link for the followed window now; a running interval and its tick go on.
+    void relink();
     // Makes and starts a link; false when none can be made.
     bool openLink();
     void stopLink();

@@ -5,6 +5,7 @@
 #include "report/ReportPainter.h"
 #include "state/AppState.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QPageLayout>
@@ -57,11 +58,23 @@ std::optional<QString> SystemReportPage::writeReport(const QString &path, const 
     return std::nullopt;
 }
 
-QString SystemReportPage::notOpenedText(const QString &path)
+QString SystemReportPage::notOpenedText(const QString &path, OpenResult why)
 {
-    return QStringLiteral("Raportul a fost salvat în „%1”, dar nu a putut fi deschis.\n"
-                          "Desktopul nu are un program care să deschidă fișiere PDF.")
-        .arg(QDir::toNativeSeparators(path));
+    QString cause;
+    switch (why) {
+    case OpenResult::Missing:
+        cause = QStringLiteral("Fișierul nu mai există.");
+        break;
+    case OpenResult::ProgramFailed:
+        cause = QStringLiteral("Programul care deschide fișiere PDF a eșuat.");
+        break;
+    case OpenResult::NoProgram:
+    case OpenResult::Opened:
+        cause = QStringLiteral("Desktopul nu are un program care să deschidă fișiere PDF.");
+        break;
+    }
+    return QStringLiteral("Raportul a fost salvat în „%1”, dar nu a putut fi deschis.\n%2")
+        .arg(QDir::toNativeSeparators(path), cause);
 }
 
 bool SystemReportPage::exportWith(const Hooks &hooks)
@@ -78,8 +91,10 @@ bool SystemReportPage::exportWith(const Hooks &hooks)
             return false;
         }
         // Saved all the same: the user is told where, to open it by other means.
-        if (!hooks.open(QUrl::fromLocalFile(path)))
-            hooks.showError(notOpenedText(path));
+        hooks.open(QUrl::fromLocalFile(path), [showError = hooks.showError, path](OpenResult result) {
+            if (result != OpenResult::Opened)
+                showError(notOpenedText(path, result));
+        });
         return true;
     };
     if (hooks.whenFiguresReady) {
@@ -125,7 +140,10 @@ void SystemReportPage::exportPDF(AppState *state)
         return ReportSnapshot::capture(ReportSources::from(*state), *machine);
     };
     hooks.showError = [owner](const QString &message) { tellUser(QMessageBox::Warning, kDialogTitle, message, owner); };
-    hooks.open = [](const QUrl &file) { return makeDesktopOpener()->open(file); };
+    // The viewer's answer may come long after this export is over.
+    hooks.open = [](const QUrl &file, DesktopOpener::Done done) {
+        makeDesktopOpener()->open(file, qApp, std::move(done));
+    };
     exportWith(hooks);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The one-page PDF system report: asks where to save it, reads the hub's figures at that
 // moment, writes the page atomically and opens the result in the desktop's PDF viewer.
+#include "platform/DesktopOpener.h"
 #include "report/ReportContent.h"
 
 #include <QDateTime>
@@ -44,8 +45,8 @@ public:
         // The figures, read once the user has confirmed (and they are ready).
         std::function<ReportSnapshot()> capture;
         std::function<void(const QString &message)> showError;
-        // False when the desktop could not hand the file to a viewer.
-        std::function<bool(const QUrl &file)> open;
+        // Hands the file to a viewer; the desktop's answer comes to `done`, now or later.
+        std::function<void(const QUrl &file, DesktopOpener::Done done)> open;
     };
 
     // Renders the report for `state`, asks where to save it and opens the file.
@@ -61,8 +62,8 @@ public:
     // Writes the page to `path` through a temporary file that replaces `path` only once
     // complete. The user-facing reason on failure.
     static std::optional<QString> writeReport(const QString &path, const ReportDocument &doc);
-    // The report was written but no viewer took it.
-    static QString notOpenedText(const QString &path);
+    // The report was written but no viewer took it, for that reason.
+    static QString notOpenedText(const QString &path, OpenResult why);
 };
 
 } // namespace corvane

@@ -5,16 +5,16 @@
 
 namespace corvane::test {
 
-// Records what it was asked to open; `opens` false stands for a desktop without a launcher.
+// Records what it was asked to open and answers `result` at once.
 class FakeDesktopOpener final : public DesktopOpener {
 public:
-    bool opens = true;
+    OpenResult result = OpenResult::Opened;
     QList<QUrl> asked;
 
-    bool open(const QUrl &url) override
+    void open(const QUrl &url, QObject *, Done done) override
     {
         asked << url;
-        return opens;
+        done(result);
     }
 };
 

@@ -39,6 +39,8 @@ struct RateCase {
     int frames;
     double seconds;
     double fps;
+    // Another window is attached halfway through the interval.
+    bool windowChange = false;
 };
 
 class FPSRate : public ::testing::TestWithParam<RateCase> {};
@@ -48,8 +50,12 @@ TEST_P(FPSRate, CountsFramesOverTheElapsedInterval)
     const auto c = GetParam();
     Rig r;
     auto m = r.make();
-    r.frames(c.frames);
-    r.clock.advance(c.seconds);
+    r.frames(c.frames / 2);
+    r.clock.advance(c.seconds / 2);
+    if (c.windowChange)
+        m->attachWindow(nullptr);
+    r.frames(c.frames - c.frames / 2);
+    r.clock.advance(c.seconds / 2);
     m->publish();
     EXPECT_NEAR(m->currentFPS(), c.fps, 0.01);
     // The count starts again from zero.
@@ -60,8 +66,12 @@ TEST_P(FPSRate, CountsFramesOverTheElapsedInterval)
 
 INSTANTIATE_TEST_SUITE_P(Cases, FPSRate,
                          ::testing::Values(RateCase{120, 1.0, 120.0}, RateCase{59, 1.02, 57.84},
-                                           RateCase{0, 1.0, 0.0}, RateCase{30, 0.5, 60.0}),
-    [](const auto &i) { return std::to_string(i.param.frames) + "FramesIn" + corvane::test::numberName(i.param.seconds) + "s"; });
+                                           RateCase{0, 1.0, 0.0}, RateCase{30, 0.5, 60.0},
+                                           RateCase{60, 1.0, 60.0, true}),
+    [](const auto &i) {
+        return std::to_string(i.param.frames) + "FramesIn" + corvane::test::numberName(i.param.seconds) + "s"
+            + (i.param.windowChange ? "AcrossAWindowChange" : "");
+    });
 
 TEST(FPSMonitorTest, NoElapsedTimeKeepsTheFigure)
 {

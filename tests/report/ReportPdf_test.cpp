@@ -141,9 +141,9 @@ Export exportTo(const QString &path, const std::function<ReportSnapshot()> &capt
     };
     hooks.capture = capture;
     hooks.showError = [&](const QString &m) { e.errors << m; };
-    hooks.open = [&](const QUrl &u) {
+    hooks.open = [&](const QUrl &u, DesktopOpener::Done done) {
         e.opened << u;
-        return viewer;
+        done(viewer ? OpenResult::Opened : OpenResult::NoProgram);
     };
     e.written = SystemReportPage::exportWith(hooks);
     return e;
@@ -318,7 +318,7 @@ TEST_F(ReportPdf, CancellingWritesNothingAndReadsNothing)
     hooks.chooseFile = [](const QString &) { return QString(); };
     hooks.capture = [&] { captured = true; return ReportSnapshot(); };
     hooks.showError = [&](const QString &) { shown = true; };
-    hooks.open = [&](const QUrl &) { return opened = true; };
+    hooks.open = [&](const QUrl &, DesktopOpener::Done) { opened = true; };
     EXPECT_FALSE(SystemReportPage::exportWith(hooks));
     EXPECT_FALSE(captured || opened || shown);
     EXPECT_TRUE(QDir(dir.path()).isEmpty());

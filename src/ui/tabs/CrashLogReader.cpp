@@ -49,12 +49,26 @@ void CrashLogReader::setOpenError(const QString &text)
     emit openErrorChanged();
 }
 
+void CrashLogReader::open(const QUrl &url, const QString &path, bool folder)
+{
+    const quint64 token = ++m_openToken;
+    // A new attempt: an earlier failure no longer stands (a viewer may stay open long before
+    // its launcher answers).
+    setOpenError(QString());
+    const auto answered = [this, token, path, folder](OpenResult result) {
+        if (token == m_openToken)
+            setOpenError(result == OpenResult::Opened ? QString() : openFailureText(path, result, folder));
+    };
+    if (url.isEmpty())
+        answered(OpenResult::Missing);
+    else
+        m_opener->open(url, this, answered);
+}
+
 void CrashLogReader::openFolder()
 {
-    if (reportFolder().isEmpty())
-        return;
-    const bool opened = m_opener->open(QUrl::fromLocalFile(reportFolder()));
-    setOpenError(opened ? QString() : openFailureText(reportFolder(), true));
+    if (!reportFolder().isEmpty())
+        open(QUrl::fromLocalFile(reportFolder()), reportFolder(), true);
 }
 
 void CrashLogReader::openReport(const QString &key)
@@ -62,16 +76,26 @@ void CrashLogReader::openReport(const QString &key)
     const CrashLogEntry *e = m_monitor->entry(key);
     if (!e || !e->canOpen())
         return;
-    const QUrl url = m_monitor->openableUrl(key);
-    const bool opened = !url.isEmpty() && m_opener->open(url);
-    setOpenError(opened ? QString() : openFailureText(e->path, !url.isEmpty()));
+    // Empty when the file is no longer the one read: then the viewer is not asked.
+    open(m_monitor->openableUrl(key), e->path, false);
 }
 
-QString CrashLogReader::openFailureText(const QString &path, bool stillThere)
+QString CrashLogReader::openFailureText(const QString &path, OpenResult why, bool folder)
 {
-    return QStringLiteral("Nu pot deschide ") + path
-        + (stillThere ? QStringLiteral(": desktopul nu are un program care să-l deschidă.")
-                      : QStringLiteral(": fișierul a fost șters sau înlocuit după citire."));
+    QString cause;
+    switch (why) {
+    case OpenResult::Missing:
+        cause = folder ? QStringLiteral("folderul nu există.") : QStringLiteral("fișierul a fost șters sau înlocuit după citire.");
+        break;
+    case OpenResult::ProgramFailed:
+        cause = QStringLiteral("programul care îl deschide a eșuat.");
+        break;
+    case OpenResult::NoProgram:
+    case OpenResult::Opened:
+        cause = QStringLiteral("desktopul nu are un program care să-l deschidă.");
+        break;
+    }
+    return QStringLiteral("Nu pot deschide ") + path + QStringLiteral(": ") + cause;
 }
 
 QString CrashLogReader::reasonText(int error)

@@ -26,7 +26,8 @@ class CrashLogReader : public QObject {
     // Null while every source reads; else which could not be read and why, one per line.
     Q_PROPERTY(QVariant lastError READ lastError NOTIFY lastErrorChanged)
     Q_PROPERTY(bool scanning READ scanning NOTIFY scanningChanged)
-    // Empty after an open the desktop took; else why the last one failed, with the path.
+    // Empty while an open is on its way and after one the desktop took; else why the last
+    // one failed, with the path.
     Q_PROPERTY(QString openError READ openError NOTIFY openErrorChanged)
     Q_PROPERTY(QString reportFolder READ reportFolder CONSTANT)
 public:
@@ -60,7 +61,7 @@ public:
     static QVariant failureText(const QList<CrashSourceFailure> &failures);
     static QString reasonText(int error);
     // "Nu pot deschide <path>: <why>."
-    static QString openFailureText(const QString &path, bool stillThere);
+    static QString openFailureText(const QString &path, OpenResult why, bool folder);
 
 signals:
     void entriesChanged();
@@ -71,9 +72,12 @@ signals:
 private:
     void apply();
     void setOpenError(const QString &text);
+    // Opens `url`; the answer is said against `path` unless a later open came first.
+    void open(const QUrl &url, const QString &path, bool folder);
 
     std::unique_ptr<DesktopOpener> m_opener;
     QString m_openError;
+    quint64 m_openToken = 0;
     CrashLogMonitor *m_monitor;
     KeyedListModel *m_model;
     QList<CrashSourceFailure> m_failures;

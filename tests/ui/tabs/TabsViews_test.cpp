@@ -26,6 +26,8 @@
 #include <QFile>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QScopeGuard>
+#include <QSet>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -695,7 +697,7 @@ TEST_F(TabFixture, CrashTabSaysWhichSourceItCouldNotReadAndOpensOnlyWhatItRead)
     auto desktop = std::make_unique<test::FakeDesktopOpener>();
     test::FakeDesktopOpener *opener = desktop.get();
     reader->setOpener(std::move(desktop));
-    opener->opens = false;
+    opener->result = OpenResult::NoProgram;
     EXPECT_TRUE(texts(root(), "openError").isEmpty());
     const QString report = dir.filePath("Safari-2026.ips");
     click(named("openButton"));
@@ -711,7 +713,7 @@ TEST_F(TabFixture, CrashTabSaysWhichSourceItCouldNotReadAndOpensOnlyWhatItRead)
         window.grabWindow().save(shots + QStringLiteral("/crashes-no-viewer.png"));
     // The report went after the scan: no viewer is asked, and the user is told.
     ASSERT_TRUE(QFile::rename(report, report + ".old"));
-    opener->opens = true;
+    opener->result = OpenResult::Opened;
     click(named("openButton"));
     EXPECT_EQ(opener->asked.size(), 2);
     ASSERT_EQ(texts(root(), "openError").size(), 1);
@@ -870,6 +872,62 @@ TEST_F(CrashTabFixture, OneEnormousLineIsLaidOutInPieces)
         shown += t.isEmpty() ? 0 : 1;
     }
     EXPECT_GT(shown, 2);
+    expectNoWarnings();
+}
+
+// The desktop's own opener, counting its answers.
+struct CountedAnswers final : DesktopOpener {
+    std::unique_ptr<DesktopOpener> desktop = makeDesktopOpener();
+    int answers = 0;
+    void open(const QUrl &url, QObject *context, Done done) override
+    {
+        desktop->open(url, context, [this, done](OpenResult r) { done(r), ++answers; });
+    }
+};
+
+// What the launcher answers is said: a stand-in xdg-open ends as the real one does with no
+// program for the type (3), a program that failed (4) and an opened file (0).
+TEST_F(CrashTabFixture, OpenSaysWhatTheLauncherAnswered)
+{
+    open(1);
+    QTemporaryDir bin;
+    const auto put = [](const QString &file, const QByteArray &bytes) {
+        QFile f(file);
+        return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size() && f.setPermissions(f.permissions() | QFile::ExeOwner);
+    };
+    ASSERT_TRUE(put(bin.filePath("xdg-open"), "#!/bin/sh\nexit $(cat \"$0.code\")\n"));
+    const QString report = reader->entries().value(0).path, folder = dir.path();
+    const QByteArray path = qgetenv("PATH");
+    const auto restore = qScopeGuard([&] {
+        qputenv("PATH", path);
+        QDir().rename(folder + "-gone", folder);
+    });
+    qputenv("PATH", QFile::encodeName(bin.path()) + ':' + path);
+    auto *opener = new CountedAnswers;
+    reader->setOpener(std::unique_ptr<DesktopOpener>(opener));
+    click(named("processName"));
+
+    // Exit, the folder gone first, the button; each failure names the path and its own cause.
+    const std::tuple<int, bool, const char *> steps[] = {
+        {3, false, "openButton"}, {4, false, "openButton"}, {0, false, "openButton"}, {0, true, "folderButton"}};
+    QSet<QString> causes;
+    for (const auto &[exit, gone, button] : steps) {
+        ASSERT_TRUE(put(bin.filePath("xdg-open.code"), QByteArray::number(exit)));
+        ASSERT_TRUE(!gone || QDir().rename(folder, folder + "-gone"));
+        const int answers = opener->answers;
+        click(named(QLatin1String(button)));
+        QTRY_COMPARE(opener->answers, answers + 1);
+        const QStringList shown = texts(root(), "openError");
+        const QString prefix = QStringLiteral("Nu pot deschide ") + (gone ? folder : report) + QStringLiteral(": ");
+        if (exit == 0 && !gone) {
+            EXPECT_TRUE(shown.isEmpty()) << shown.join('\n').toStdString();
+            continue;
+        }
+        ASSERT_EQ(shown.size(), 1) << exit;
+        EXPECT_TRUE(shown[0].startsWith(prefix)) << shown[0].toStdString();
+        causes << shown[0].mid(prefix.size());
+    }
+    EXPECT_EQ(causes.size(), 3) << QStringList(causes.values()).join('\n').toStdString();
     expectNoWarnings();
 }
 
