@@ -113,7 +113,9 @@ protected:
 
 private:
     void setMainWindowVisible(bool visible);
-    void showMainWindow();
+    // Shows the main window where it was; `activate` also gives it the keyboard.
+    void showMainWindow(bool activate = true);
+    void bringBack(bool activate);
     void restoreIfMinimised();
     QQuickWindow *createBarPanel(const QRect &rect);
     // Where the strip belongs now: the screen's work area less the other panels.
