@@ -30,12 +30,24 @@ AppDelegate::AppDelegate(AppState *state, QQmlEngine *engine, std::unique_ptr<Wi
 
 AppDelegate::~AppDelegate()
 {
-    delete m_barWindow;
+    destroyBarPanel();
     if (s_shared == this)
         s_shared = nullptr;
 }
 
 AppDelegate *AppDelegate::shared() { return s_shared; }
+
+// A window being destroyed still sends events (its hiding) once it is no longer a
+// QQuickWindow: by then the strip must neither reach eventFilter nor be read through
+// m_barWindow, whose reading casts to QQuickWindow.
+void AppDelegate::destroyBarPanel()
+{
+    if (QQuickWindow *panel = m_barWindow.data()) {
+        m_barWindow = nullptr;
+        panel->removeEventFilter(this);
+        delete panel;
+    }
+}
 
 AppDelegate *AppDelegate::create(QQmlEngine *, QJSEngine *)
 {
@@ -278,7 +290,7 @@ void AppDelegate::enterBarMode()
     panel->show();
     // Made key as it appears, so the "Widget" shortcuts keep working with the window hidden.
     m_ws->activate(panel);
-    delete m_barWindow; // toggleBarMode never lets a second panel in
+    destroyBarPanel(); // toggleBarMode never lets a second panel in
     m_barWindow = panel;
     if (FPSMonitor *fps = m_state->fps())
         fps->attachWindow(panel); // the frame rate of the display that shows the strip

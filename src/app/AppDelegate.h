@@ -118,6 +118,7 @@ private:
     void bringBack(bool activate);
     void restoreIfMinimised();
     QQuickWindow *createBarPanel(const QRect &rect);
+    void destroyBarPanel();
     // Where the strip belongs now: the screen's work area less the other panels.
     QRect barPlacement() const;
     void placeBarLater();
