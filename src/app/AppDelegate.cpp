@@ -30,12 +30,24 @@ AppDelegate::AppDelegate(AppState *state, QQmlEngine *engine, std::unique_ptr<Wi
 
 AppDelegate::~AppDelegate()
 {
-    delete m_barWindow;
+    destroyBarPanel();
     if (s_shared == this)
         s_shared = nullptr;
 }
 
 AppDelegate *AppDelegate::shared() { return s_shared; }
+
+// A window being destroyed still sends events (its hiding) once it is no longer a
+// QQuickWindow: by then the strip must neither reach eventFilter nor be read through
+// m_barWindow, whose reading casts to QQuickWindow.
+void AppDelegate::destroyBarPanel()
+{
+    if (QQuickWindow *panel = m_barWindow.data()) {
+        m_barWindow = nullptr;
+        panel->removeEventFilter(this);
+        delete panel;
+    }
+}
 
 AppDelegate *AppDelegate::create(QQmlEngine *, QJSEngine *)
 {
@@ -278,7 +290,7 @@ void AppDelegate::enterBarMode()
     panel->show();
     // Made key as it appears, so the "Widget" shortcuts keep working with the window hidden.
     m_ws->activate(panel);
-    delete m_barWindow; // toggleBarMode never lets a second panel in
+    destroyBarPanel(); // toggleBarMode never lets a second panel in
     m_barWindow = panel;
     if (FPSMonitor *fps = m_state->fps())
         fps->attachWindow(panel); // the frame rate of the display that shows the strip
@@ -321,7 +333,7 @@ void AppDelegate::restoreIfMinimised()
         m_mainWindow->setWindowStates(states & ~Qt::WindowMinimized);
 }
 
-void AppDelegate::showMainWindow()
+void AppDelegate::showMainWindow(bool activate)
 {
     restoreIfMinimised();
     // A window mapped again is placed anew by the window manager: put it back where it was.
@@ -329,10 +341,19 @@ void AppDelegate::showMainWindow()
         m_mainWindow->setGeometry(m_savedGeometry);
     if (m_savedStates && !(m_mainWindow->windowStates() & m_savedStates))
         m_mainWindow->setWindowStates(m_mainWindow->windowStates() | m_savedStates);
+    // Unasked for, the window must not take the keyboard as it maps: Qt then tells the
+    // window manager a user time of 0, which it reads as "do not focus".
+    if (!activate)
+        m_mainWindow->setProperty("_q_showWithoutActivating", true);
     m_mainWindow->show();
+    if (!activate)
+        m_mainWindow->setProperty("_q_showWithoutActivating", QVariant());
     if (m_savedGeometry.isValid() && m_mainWindow->geometry() != m_savedGeometry)
         m_mainWindow->setGeometry(m_savedGeometry);
-    m_ws->activate(m_mainWindow);
+    if (activate)
+        m_ws->activate(m_mainWindow);
+    else
+        m_mainWindow->raise();
 }
 
 void AppDelegate::toggleBarMode()
@@ -367,16 +388,21 @@ void AppDelegate::toggleDesktopMode()
     emit desktopModeChanged();
 }
 
-void AppDelegate::bringToFront()
+void AppDelegate::bringToFront() { bringBack(true); }
+
+void AppDelegate::bringBack(bool activate)
 {
     // A closed main window is only hidden here (or built again), so it can always come back.
     ensureMainWindow();
     if (m_mainWindow) {
         if (!m_mainWindow->isVisible()) {
-            showMainWindow();
+            showMainWindow(activate);
         } else {
             restoreIfMinimised(); // a minimised window is still "visible"
-            m_ws->activate(m_mainWindow);
+            if (activate)
+                m_ws->activate(m_mainWindow);
+            else
+                m_mainWindow->raise();
         }
     }
 }
@@ -433,8 +459,9 @@ void AppDelegate::trayAvailabilityChanged(bool available)
             const bool shown = (m_mainWindow && m_mainWindow->isVisible()
                                 && !(m_mainWindow->windowStates() & Qt::WindowMinimized))
                 || m_barWindow;
+            // Nobody asked for it: whatever program the user is typing in keeps the keyboard.
             if (!shown)
-                bringToFront();
+                bringBack(false);
         });
     }
     m_trayGone->start();

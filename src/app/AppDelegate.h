@@ -113,9 +113,12 @@ protected:
 
 private:
     void setMainWindowVisible(bool visible);
-    void showMainWindow();
+    // Shows the main window where it was; `activate` also gives it the keyboard.
+    void showMainWindow(bool activate = true);
+    void bringBack(bool activate);
     void restoreIfMinimised();
     QQuickWindow *createBarPanel(const QRect &rect);
+    void destroyBarPanel();
     // Where the strip belongs now: the screen's work area less the other panels.
     QRect barPlacement() const;
     void placeBarLater();

@@ -16,6 +16,11 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <xcb/xcb.h>
+
+#include <array>
+#include <cstring>
+#include <functional>
 
 namespace {
 
@@ -131,19 +136,23 @@ protected:
 
     // The tray's menu entry a user picks for Bar Mode: the one that says its shortcut is
     // Ctrl+D, as the Widget menu shows it. The menu may be exported a moment after the item.
-    bool pickBarModeFromTheTray()
+    bool pickBarModeFromTheTray() { return pickFromTheTray(shortcut({"Control", "D"})); }
+    static std::function<bool(const QVariantMap &)> shortcut(const QStringList &wanted)
+    {
+        return [wanted](const QVariantMap &entry) {
+            QList<QStringList> keys;
+            entry.value("shortcut").value<QDBusArgument>() >> keys;
+            return keys == QList<QStringList>{wanted};
+        };
+    }
+    bool pickFromTheTray(const std::function<bool(const QVariantMap &)> &entry)
     {
         if (!QTest::qWaitFor([&] { return !m_watcher.items().isEmpty() || !running(); }, 60000) || !running())
             return false;
         const QDBusConnection panel = QDBusConnection::connectToBus(m_busAddress, "wayland-session-panel");
-        const auto barMode = [](const QVariantMap &entry) {
-            QList<QStringList> keys;
-            entry.value("shortcut").value<QDBusArgument>() >> keys;
-            return keys == QList<QStringList>{{"Control", "D"}};
-        };
         const bool clicked = QTest::qWaitFor(
-            [&] { return corvane::test::clickTrayMenu(panel, m_watcher.items().first(), barMode) || !running(); }, 30000);
-        EXPECT_TRUE(clicked && running()) << "no Bar Mode entry in the tray menu";
+            [&] { return corvane::test::clickTrayMenu(panel, m_watcher.items().first(), entry) || !running(); }, 30000);
+        EXPECT_TRUE(clicked && running()) << "no such entry in the tray menu";
         return clicked && running();
     }
 
@@ -198,3 +207,68 @@ TEST_F(WaylandSession, NativelyTheWindowHidesAndComesBackTwice)
     EXPECT_FALSE(libraryMapped("libqxcb.so")) << "not on Wayland";
 }
 
+
+// Quit from the tray's menu in each window mode, each reached as a user reaches it: the app
+// ends with success (in the sanitizer build, with nothing found on the way out).
+namespace {
+enum class Mode { MainWindow, BarMode, DesktopMode, TrayOnly };
+}
+
+class QuitFrom : public WaylandSession, public ::testing::WithParamInterface<Mode> {};
+
+TEST_P(QuitFrom, EndsCleanly)
+{
+    ASSERT_NO_FATAL_FAILURE(launch());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return xWindows().size() == 1 || !running(); }, 60000)) << said().toStdString();
+    const QString main = xWindows().value(0);
+    QProcessEnvironment x = QProcessEnvironment::systemEnvironment();
+    x.insert("DISPLAY", m_xDisplay);
+    switch (GetParam()) {
+    case Mode::MainWindow:
+        break;
+    case Mode::BarMode:
+        ASSERT_TRUE(pickBarModeFromTheTray());
+        ASSERT_TRUE(QTest::qWaitFor([&] { const QStringList w = xWindows(); return !w.isEmpty() && !w.contains(main); }, 60000));
+        break;
+    case Mode::DesktopMode:
+        ASSERT_TRUE(pickFromTheTray(shortcut({"Control", "Shift", "D"})));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return runWith(x, "xprop", {"-id", main, "_NET_WM_STATE"}).contains("_NET_WM_STATE_BELOW"); }, 60000));
+        break;
+    case Mode::TrayOnly: {
+        // Closed as a window manager closes it (ICCCM's WM_DELETE_WINDOW), and let go once hidden.
+        xcb_connection_t *c = xcb_connect(m_xDisplay.toLatin1().constData(), nullptr);
+        auto atom = [c](const char *name) {
+            xcb_intern_atom_reply_t *r = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(strlen(name)), name), nullptr);
+            const xcb_atom_t a = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
+            free(r);
+            return a;
+        };
+        xcb_client_message_event_t ev{};
+        ev.response_type = XCB_CLIENT_MESSAGE;
+        ev.format = 32;
+        ev.window = main.toUInt();
+        ev.type = atom("WM_PROTOCOLS");
+        ev.data.data32[0] = atom("WM_DELETE_WINDOW");
+        xcb_send_event(c, 0, ev.window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char *>(&ev));
+        xcb_flush(c);
+        xcb_disconnect(c);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return releases() == 1 || !running(); }, 60000));
+        ASSERT_TRUE(xWindows().isEmpty());
+        break;
+    }
+    }
+    ASSERT_TRUE(running()) << said().toStdString();
+    ASSERT_TRUE(pickFromTheTray([](const QVariantMap &entry) {
+        return entry.value("label").toString().remove('_') == QString::fromUtf8("Ieșire");
+    }));
+    ASSERT_TRUE(m_app.waitForFinished(60000));
+    EXPECT_EQ(m_app.exitStatus(), QProcess::NormalExit) << said().toStdString();
+    EXPECT_EQ(m_app.exitCode(), 0) << said().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, QuitFrom,
+                         ::testing::Values(Mode::MainWindow, Mode::BarMode, Mode::DesktopMode, Mode::TrayOnly),
+                         [](const ::testing::TestParamInfo<Mode> &i) {
+                             return std::string(std::array{"MainWindow", "BarMode", "DesktopMode", "TrayOnly"}[int(i.param)]);
+                         });

@@ -1439,3 +1439,46 @@ TEST_F(BarModeUnderWm, TheTrayPopupStaysOutOfTheTaskbar)
     EXPECT_TRUE(states.contains("_NET_WM_STATE_SKIP_PAGER")) << states.toStdString();
     popup->hide();
 }
+
+// The window closed into the tray, the user typing in another program (one that keeps its
+// focus on a child window, as Java's toolkit does): when the tray goes, the window comes back
+// on screen and every key typed before, meanwhile and after still reaches that program.
+TEST(TrayGoneUnderWm, TheWindowComesBackLeavingTheKeyboardWhereItIs)
+{
+    if (!wmAvailable())
+        GTEST_SKIP() << "needs an X server with a window manager";
+    if (windowManagerName() == "Fluxbox")
+        GTEST_SKIP() << "fluxbox gives a new window the focus while the keyboard is on another program's child window";
+    ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable()) << "a tray is already there";
+    LaunchedApp app;
+    app.start({});
+    const QString main = app.mainWindow();
+    ASSERT_FALSE(main.isEmpty());
+    QProcess trayer;
+    trayer.start("trayer", {"--edge", "bottom", "--SetDockType", "true", "--height", "26"});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app.windows().size() == 2; }, 30000)) << "the icon did not dock";
+    closeThroughManager(main);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !app.windows().contains(main); }, 30000));
+
+    FocusChildClient other(QRect(40, 60, 300, 160));
+    ASSERT_NE(other.child(), 0u) << "the other program did not start";
+    clickAt(other.centre());
+    ASSERT_TRUE(focusStaysOn(other.child()));
+    int typed = 0;
+    auto type = [&](const QString &keys) {
+        run("xdotool", {"type", "--delay", "40", keys});
+        typed += int(keys.size());
+    };
+    type("abcde");
+    trayer.terminate();
+    ASSERT_TRUE(trayer.waitForFinished(10000));
+    // Typing on while the window is on its way back.
+    while (app.mainWindow(500).isEmpty() && typed < 100)
+        type("x");
+    ASSERT_FALSE(app.mainWindow().isEmpty()) << "with the tray gone the window stayed hidden";
+    EXPECT_TRUE(focusStaysOn(other.child()))
+        << "the keyboard focus went to " << run("xdotool", {"getwindowfocus", "-f"}).toStdString();
+    type("fghij");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return other.keys() == typed; }, 20000))
+        << other.keys() << " of " << typed << " keys reached the program";
+}
