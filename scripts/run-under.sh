@@ -8,6 +8,8 @@
 #   run-under.sh weston CMD... (natively on a headless weston, with no X display)
 set -euo pipefail
 mode=$1; shift
+# The private session buses start only the tests' own services, never the desktop's.
+bus_config="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/tests/dbus/session.conf"
 # Mesa's driver keeps its allocations in its own globals. Unloaded at exit before the leak
 # check, those globals vanish and everything they held shows as leaked from a nameless
 # module; a driver loaded up front stays mapped to the end.
@@ -22,11 +24,11 @@ if [[ -n "${ASAN_OPTIONS:-}" && "$mode" == xvfb* ]]; then
 fi
 case "$mode" in
   xvfb) export QT_QPA_PLATFORM=xcb; exec xvfb-run -a -s "-screen 0 1280x800x24" "$@" ;;
-  dbus) exec dbus-run-session -- "$@" ;;
-  xvfb-dbus) export QT_QPA_PLATFORM=xcb; exec xvfb-run -a -s "-screen 0 1280x800x24" dbus-run-session -- "$@" ;;
+  dbus) exec dbus-run-session --config-file="$bus_config" -- "$@" ;;
+  xvfb-dbus) export QT_QPA_PLATFORM=xcb; exec xvfb-run -a -s "-screen 0 1280x800x24" dbus-run-session --config-file="$bus_config" -- "$@" ;;
   xvfb-wm|xvfb-wm-*)
     wm=openbox; [[ "$mode" == xvfb-wm-* ]] && wm=${mode#xvfb-wm-}
-    export QT_QPA_PLATFORM=xcb; exec xvfb-run -a -s "-screen 0 1280x800x24" dbus-run-session -- "$0" with-wm "$wm" "$@" ;;
+    export QT_QPA_PLATFORM=xcb; exec xvfb-run -a -s "-screen 0 1280x800x24" dbus-run-session --config-file="$bus_config" -- "$0" with-wm "$wm" "$@" ;;
   xorg-two-outputs)
     # Xvfb's modes have no timings; the dummy driver's outputs take theirs from the modelines.
     dir=$(mktemp -d)
@@ -86,7 +88,7 @@ CONF
       echo "Xorg with the dummy driver did not start:" >&2; tail -n 20 "$dir/Xorg.log" >&2 || true; exit 1
     fi
     export DISPLAY=":$(head -n1 "$dir/display")" QT_QPA_PLATFORM=xcb
-    rc=0; dbus-run-session -- "$0" with-wm openbox "$@" || rc=$?
+    rc=0; dbus-run-session --config-file="$bus_config" -- "$0" with-wm openbox "$@" || rc=$?
     exit "$rc" ;;
   with-wm)
     name=$1; shift

@@ -1,6 +1,7 @@
 #include "app/AppDelegate.h"
 
 #include "common/Log.h"
+#include "common/StoredSettings.h"
 #include "state/BarModeSettings.h"
 #include "state/Updater.h"
 
@@ -12,7 +13,6 @@
 #include <QQmlEngine>
 #include <QQuickWindow>
 #include <QScreen>
-#include <QSettings>
 #include <QTimer>
 
 namespace corvane {
@@ -510,11 +510,11 @@ void AppDelegate::applicationDidFinishLaunching(const QStringList &arguments)
 {
     if (bindServices)
         bindServices();
-    QSettings settings;
-    if (!settings.value(QStringLiteral("didRequestPrivacyAuth"), false).toBool()) {
+    StoredSettings settings;
+    if (!settings.readBool(QStringLiteral("didRequestPrivacyAuth"), false)) {
         // Written before asking, so a user who quits with the prompt open is not asked again.
-        settings.setValue(QStringLiteral("didRequestPrivacyAuth"), true);
-        settings.sync();
+        settings.write(QStringLiteral("didRequestPrivacyAuth"), true);
+        settings.flush();
         if (requestNotificationPermission)
             requestNotificationPermission();
     }

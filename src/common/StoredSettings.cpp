@@ -1,5 +1,6 @@
 #include "common/StoredSettings.h"
 
+#include "common/AtomicWrite.h"
 #include "common/Log.h"
 #include "common/OwnedPool.h"
 
@@ -13,7 +14,6 @@
 #include <QLockFile>
 #include <QMutex>
 #include <QPointer>
-#include <QSaveFile>
 #include <QSet>
 #include <QThreadPool>
 #include <QWaitCondition>
@@ -68,6 +68,24 @@ QThreadPool *writerPool()
     return ownedPool(pool, 1);
 }
 
+// Whether the INI file at `path`, as QSettings wrote it, holds `keys` keys, its last line
+// whole. QSettings reports success even when the last of its bytes never reached the disk
+// (a full disk), and the short file has already replaced the one it wrote to.
+bool holdsKeys(const QString &path, qsizetype keys)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray bytes = f.read(StoredSettings::kMaxFileBytes + 1);
+    if (keys > 0 && !bytes.endsWith('\n'))
+        return false;
+    // One line per key; section headers and the blank lines between sections besides.
+    qsizetype lines = 0;
+    for (const QByteArray &line : bytes.split('\n'))
+        lines += !line.isEmpty() && !line.startsWith('[');
+    return lines == keys;
+}
+
 // Writes `batch` over the file's current content: into a copy of the file through a settings
 // object of the copy's own (so nothing the stores read through is held meanwhile), which
 // then replaces the file. QSettings' own lock keeps other processes' writes apart.
@@ -91,18 +109,23 @@ bool writeBatch(StoredSettings::Shared &sh, const QHash<QString, QVariant> &batc
         return false;
     }
     QSettings::Status status;
+    qsizetype keys = 0;
     {
         QSettings copy(temp, QSettings::IniFormat);
         for (auto it = batch.cbegin(); it != batch.cend(); ++it)
             copy.setValue(it.key(), it.value());
         copy.sync();
         status = copy.status();
+        keys = copy.allKeys().size();
     }
-    if (status != QSettings::NoError
+    const bool whole = status != QSettings::NoError || holdsKeys(temp, keys);
+    if (status != QSettings::NoError || !whole
         || ::rename(QFile::encodeName(temp).constData(), QFile::encodeName(file).constData()) != 0) {
         QFile::remove(temp);
         qCWarning(lcState).noquote() << "settings could not be written to" << file
-                                     << (status == QSettings::FormatError ? "(format error)" : "(access error)");
+                                     << (status == QSettings::FormatError ? "(format error)"
+                                         : whole                          ? "(access error)"
+                                                                          : "(not all of it reached the disk)");
         return false;
     }
     return true;
@@ -336,9 +359,9 @@ StoredSettings::FileCheck StoredSettings::checkFile(const QString &path)
     out.linesKept = lines.keptCount;
     out.linesDropped = lines.dropped;
     if (lines.keptCount > 0) {
-        QSaveFile f(path);
-        if (!f.open(QIODevice::WriteOnly) || f.write(lines.kept) != lines.kept.size() || !f.commit())
-            qCWarning(lcState).noquote() << "settings read from" << target << "could not be written to" << path;
+        if (const std::optional<QString> why = writeAtomically(path, lines.kept))
+            qCWarning(lcState).noquote() << "settings read from" << target << "could not be written to" << path
+                                         << ":" << *why;
     }
     qCWarning(lcState).noquote() << "settings file" << why << "- kept as" << target << ";" << lines.keptCount
                                  << "settings lines carried over," << lines.dropped << "lines left out";

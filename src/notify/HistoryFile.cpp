@@ -1,5 +1,6 @@
 #include "notify/HistoryFile.h"
 
+#include "common/AtomicWrite.h"
 #include "common/Log.h"
 #include "common/OwnedPool.h"
 #include "platform/Clock.h"
@@ -10,7 +11,6 @@
 #include <QFile>
 #include <QMutex>
 #include <QPointer>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QThreadPool>
 #include <QWaitCondition>
@@ -318,9 +318,8 @@ bool HistoryFile::write(const QString &folder, const QString &p, const QByteArra
         qCWarning(lcNotify).noquote() << "history not saved: cannot create folder" << folder;
         return false;
     }
-    QSaveFile f(p);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {
-        qCWarning(lcNotify).noquote() << "history not saved to" << p << ":" << f.errorString();
+    if (const std::optional<QString> why = writeAtomically(p, bytes)) {
+        qCWarning(lcNotify).noquote() << "history not saved to" << p << ":" << *why;
         return false;
     }
     return true;

@@ -1,10 +1,12 @@
 #include "report/SystemReportPage.h"
 
+#include "common/AtomicWrite.h"
 #include "common/DialogOwner.h"
 #include "platform/DesktopOpener.h"
 #include "report/ReportPainter.h"
 #include "state/AppState.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
@@ -13,7 +15,6 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPointer>
-#include <QSaveFile>
 
 namespace corvane {
 
@@ -39,22 +40,19 @@ SystemReportPage::SystemReportPage(QObject *parent) : QObject(parent) {}
 
 std::optional<QString> SystemReportPage::writeReport(const QString &path, const ReportDocument &doc)
 {
-    QSaveFile file(path);
     const auto failure = [&](const QString &reason) {
         return QStringLiteral("Raportul nu a putut fi salvat în „%1”.\n%2")
             .arg(QDir::toNativeSeparators(path), reason);
     };
-    if (!file.open(QIODevice::WriteOnly))
-        return failure(file.errorString());
+    QByteArray pdf;
+    QBuffer buffer(&pdf);
+    buffer.open(QIODevice::WriteOnly);
     const QSizeF page(ReportPainter::kPageWidth, ReportPainter::kPageHeight);
-    const bool drawn = writePDF(&file, page, [&](QPainter &painter) { ReportPainter(doc, painter.device()).paint(painter, page); });
-    if (!drawn) {
-        file.cancelWriting();
+    if (!writePDF(&buffer, page, [&](QPainter &painter) { ReportPainter(doc, painter.device()).paint(painter, page); }))
         return failure(QStringLiteral("Documentul PDF nu a putut fi creat."));
-    }
-    // A short write (a full disk) surfaces here; the old file, if any, stays as it was.
-    if (!file.commit())
-        return failure(file.errorString());
+    // A short write (a full disk) leaves the old file, if any, as it was.
+    if (const std::optional<QString> why = writeAtomically(path, pdf))
+        return failure(*why);
     return std::nullopt;
 }
 

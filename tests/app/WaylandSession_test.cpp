@@ -53,7 +53,8 @@ protected:
         m_weston.setProcessEnvironment(env);
         m_weston.start("weston", {"--backend=headless-backend.so", "--xwayland", "--socket=" + m_socket,
                                   "--width=1280", "--height=800", "--idle-time=0", "--log=" + m_dir.filePath("weston.log")});
-        m_bus.start("dbus-daemon", {"--session", "--nofork", "--print-address=1"});
+        m_bus.start("dbus-daemon", {"--config-file=" CORVANE_SOURCE_DIR "/tests/dbus/session.conf", "--nofork",
+                                    "--print-address=1"});
         ASSERT_TRUE(QTest::qWaitFor([&] { return m_bus.canReadLine(); }, 20000)) << "no session bus";
         m_busAddress = QString::fromUtf8(m_bus.readLine()).trimmed();
         ASSERT_TRUE(m_watcher.start(m_busAddress));

@@ -8,6 +8,7 @@
 #include "fakes/FakeNotifications.h"
 #include "fakes/MonitorFeeds.h"
 #include "notify/IsolatedSettings.h"
+#include "support/FileSizeLimit.h"
 #include "support/HistoryWait.h"
 
 #include <QDir>
@@ -274,6 +275,27 @@ TEST(HistoryFileSave, BackgroundSavesLeaveTheCallerFreeAndTheNewestWins)
     file.finishSaving();
     EXPECT_EQ(readAll(file.path()), QByteArray("[3]"));
     EXPECT_EQ(encoded.load(), 2); // "[2]" was replaced before its turn
+}
+
+// A disk that takes no more bytes: each save fails and says so once, the file stays whole.
+TEST(HistoryFileSave, ARefusedWriteKeepsThePreviousFile)
+{
+    QTemporaryDir dir;
+    FakeClock clock;
+    HistoryFile file(dir.path(), QStringLiteral("h.json"), clock);
+    writeBytes(file.path(), "[1,2,3]");
+    g_logged.clear();
+    const auto previous = qInstallMessageHandler(keepMessage);
+    {
+        test::FileSizeLimit full{4};
+        EXPECT_FALSE(file.save("[1,2,3,4]"));
+        file.saveInBackground([] { return std::optional<QByteArray>("[1,2,3,4,5]"); });
+        file.finishSaving();
+    }
+    qInstallMessageHandler(previous);
+    EXPECT_EQ(readAll(file.path()), "[1,2,3]");
+    EXPECT_EQ(g_logged.size(), 2) << g_logged.join('\n').toStdString();
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"h.json"}); // no temporary left
 }
 
 TEST_F(LoadingHistory, GoingAwayWhileReadingIsSafe)

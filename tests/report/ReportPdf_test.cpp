@@ -18,6 +18,7 @@
 #include "report/SystemReportPage.h"
 #include "app/QtTranslation.h"
 #include "fakes/FakeHub.h"
+#include "support/FileSizeLimit.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -43,7 +44,6 @@
 
 #include <csignal>
 #include <sys/fsuid.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 using namespace corvane;
@@ -356,19 +356,20 @@ TEST_F(ReportPdf, ReadOnlyFolderShowsTheReasonAndKeepsTheOldFile)
 
 TEST_F(ReportPdf, FullDiskShowsTheReasonAndKeepsTheOldFile)
 {
-    writeOldReport();
-    // A file-size limit makes writes past 2 KiB fail as they do on a full disk.
-    rlimit saved{};
-    getrlimit(RLIMIT_FSIZE, &saved);
-    const auto oldHandler = signal(SIGXFSZ, SIG_IGN);
-    rlimit tiny = saved;
-    tiny.rlim_cur = 2048;
-    setrlimit(RLIMIT_FSIZE, &tiny);
-    const Export e = exportTo(path(), [] { return ReportSnapshot(); });
-    setrlimit(RLIMIT_FSIZE, &saved);
-    signal(SIGXFSZ, oldHandler);
-
-    expectFailureKeptOldReport(e);
+    ASSERT_TRUE(exportTo(path(), [] { return ReportSnapshot(); }).written);
+    const qint64 whole = QFileInfo(path()).size();
+    // A file-size limit makes writes past it fail as they do on a full disk: early in the
+    // report, and at its very end.
+    for (const qint64 room : {qint64(2048), whole - 1}) {
+        SCOPED_TRACE(room);
+        writeOldReport();
+        Export e;
+        {
+            test::FileSizeLimit full{rlim_t(room)};
+            e = exportTo(path(), [] { return ReportSnapshot(); });
+        }
+        expectFailureKeptOldReport(e);
+    }
 }
 
 // A desktop with no PDF viewer: the report stays written and the user learns where it is.

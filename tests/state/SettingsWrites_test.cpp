@@ -2,6 +2,7 @@
 #include "state/BarModeSettings.h"
 #include "ui/shared/SettingsStore.h"
 
+#include "support/FileSizeLimit.h"
 #include "support/SlowDisk.h"
 
 #include <QDir>
@@ -121,6 +122,19 @@ TEST_F(SettingsWrites, WritingTheStoredValueAgainCostsNothing)
     store.flush();
     store.write(QStringLiteral("bar.position"), QStringLiteral("bottom"));
     EXPECT_FALSE(store.hasPendingWrite());
+}
+
+// A disk with room for the small files around a save but not for the settings themselves.
+TEST_F(SettingsWrites, AFullDiskKeepsTheFileAsItWas)
+{
+    const QByteArray before = onDisk(path);
+    StoredSettings store;
+    store.write(QStringLiteral("widget.theme"), QString(4096, QLatin1Char('x')));
+    {
+        test::FileSizeLimit full{1024};
+        store.flush();
+    }
+    EXPECT_EQ(onDisk(path), before);
 }
 
 TEST_F(SettingsWrites, ASaveNeverWaitsForTheDisk)

@@ -1,9 +1,10 @@
 #include "platform/LoginItem.h"
 
+#include "common/AtomicWrite.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QSettings>
 #include <QStandardPaths>
 
@@ -95,9 +96,6 @@ public:
     {
         if (!QDir().mkpath(m_dir))
             return QStringLiteral("Nu pot crea dosarul %1").arg(m_dir);
-        QSaveFile f(m_path);
-        if (!f.open(QIODevice::WriteOnly))
-            return f.errorString();
         KeyFile kf(g_key_file_new());
         g_key_file_set_string(kf.get(), kGroup, "Type", "Application");
         g_key_file_set_string(kf.get(), kGroup, "Name", "Corvane");
@@ -106,11 +104,9 @@ public:
         g_key_file_set_boolean(kf.get(), kGroup, "X-GNOME-Autostart-enabled", TRUE);
         gsize length = 0;
         gchar *data = g_key_file_to_data(kf.get(), &length, nullptr);
-        f.write(data, qint64(length));
+        const QByteArray bytes(data, qsizetype(length));
         g_free(data);
-        if (!f.commit())
-            return f.errorString();
-        return std::nullopt;
+        return writeAtomically(m_path, bytes);
     }
 
     std::optional<QString> unregisterApp() override
