@@ -260,6 +260,35 @@ TEST_F(FaceFixture, SidebarListsTheSixTabsAndSelects)
     EXPECT_TRUE(h.warnings().isEmpty()) << h.warnings().join('\n').toStdString();
 }
 
+TEST_F(FaceFixture, QuickTabChangesLeaveOneScreen)
+{
+    QSettings().setValue("didFinishOnboarding", true);
+    auto root = load("RootView");
+    QQuickItem *content = itemNamed(root.get(), "content");
+    ASSERT_TRUE(content);
+    // Each screen shown is followed until it is destroyed.
+    QSet<QObject *> alive;
+    QObject watch;
+    auto follow = [&] {
+        QObject *s = content->property("currentItem").value<QObject *>();
+        if (!alive.contains(s) && QObject::connect(s, &QObject::destroyed, &watch, [&alive, s] { alive.remove(s); }))
+            alive.insert(s);
+    };
+    follow();
+    // Two tabs alternated once a frame, far faster than a screen slides in: besides the one
+    // shown, only the screen leaving and one let go a moment ago may be alive.
+    qsizetype most = 0;
+    for (int i = 0; i < 300; ++i) {
+        qmlHub()->setTabRaw(i % 2 ? QStringLiteral("live") : QStringLiteral("activity"));
+        ASSERT_TRUE(test::waitForFrames(window));
+        follow();
+        most = std::max(most, alive.size());
+    }
+    EXPECT_LE(most, 3);
+    QTRY_COMPARE(root->property("shownTab").toString(), QStringLiteral("live"));
+    QTRY_COMPARE(alive.size(), 1);
+}
+
 TEST_F(FaceFixture, PortsBadgeFollowsTheUsbDevices)
 {
     auto root = load("RootView");

@@ -42,6 +42,11 @@ Item {
         // The hub announces every assignment; the same tab again keeps its screen.
         if (raw === shownTab)
             return
+        // The stack destroys the screens it let go only once no slide runs at all, so changes
+        // faster than a slide would keep every screen left alive: the latest tab waits for the
+        // running slide to end (see the stack's onBusyChanged).
+        if (content.busy)
+            return
         if (content.depth === 0)
             content.push(screenFor(raw), {}, StackView.Immediate)
         else
@@ -86,6 +91,9 @@ Item {
             Layout.fillWidth: true
             Layout.fillHeight: true
             clip: true
+
+            // Later, so the stack has finished with the screens it let go before it changes again.
+            onBusyChanged: if (!busy) Qt.callLater(() => root.showTab(AppState.tab))
 
             // Screens fade in from the trailing edge and leave towards it.
             readonly property int swapMs: 350
