@@ -2,7 +2,8 @@
 // do, under the same software renderer.
 //   --changes  a window the dashboard's size that redraws only what the dashboard must change
 //              each second: twelve figures, eight antialiased sparklines, four ring arcs. Nothing
-//              else is drawn (no cards, glass, grain or labels).
+//              else is drawn (no cards, glass, grain or labels). `--interval <ms>` changes
+//              them that often instead of once a second.
 //   --tray     a tray icon (Qt Widgets, as the XEmbed tray needs) and a Quick Controls window
 //              that is shown, then closed and its engine deleted, freed memory trimmed: what the
 //              app with every surface hidden cannot go below.
@@ -11,12 +12,14 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QQmlApplicationEngine>
+#include <QQmlContext>
 #include <QQuickPaintedItem>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
 #include <QSystemTrayIcon>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 
 #include <malloc.h>
@@ -82,7 +85,7 @@ Window {
     Row { x: 40; y: 480; spacing: 40
         Repeater { model: 4
             FloorPlot { width: 90; height: 90; arc: true; tick: win.tick + index } } }
-    Timer { interval: 1000; repeat: true; running: true; onTriggered: win.tick++ }
+    Timer { interval: tickInterval; repeat: true; running: true; onTriggered: win.tick++ }
 }
 )";
 
@@ -115,6 +118,10 @@ int main(int argc, char *argv[])
     qmlRegisterType<FloorPlot>("Floor", 1, 0, "FloorPlot");
     auto *engine = new QQmlApplicationEngine;
     if (!tray) {
+        int interval = 1000;
+        if (const int i = int(QCoreApplication::arguments().indexOf(QStringLiteral("--interval"))); i > 0)
+            interval = std::max(50, QCoreApplication::arguments().value(i + 1).toInt());
+        engine->rootContext()->setContextProperty(QStringLiteral("tickInterval"), interval);
         engine->loadData(kChanges);
         return engine->rootObjects().isEmpty() ? 1 : app.exec();
     }

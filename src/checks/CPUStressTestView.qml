@@ -113,7 +113,7 @@ Item {
                     Sparkline {
                         Layout.fillWidth: true
                         Layout.preferredHeight: 40
-                        samples: view.system.cpuHistory.samples
+                        history: view.system.cpuHistory
                         gradient: AppPalette.cpuGradient
                         glowColor: ThemeManager.accent
                         normalizedMax: 1.0

@@ -2,6 +2,7 @@
 // The last 90 samples of one metric, oldest first. Written on the main thread only.
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QtQml/qqmlregistration.h>
 
 namespace corvane {
@@ -34,6 +35,29 @@ signals:
 
 private:
     QList<double> m_samples;
+};
+
+// What a drawing item uses to follow a history from C++. A QML binding that reads `samples`
+// gets a new JS wrapper holding its own copy of the list at every change; a replaced wrapper
+// is garbage the collector sees only by its small size on the JS heap, so it runs seldom and
+// each wrapper keeps a superseded list alive meanwhile.
+class HistoryFeed {
+public:
+    MetricHistory *history() const { return m_history; }
+    // Hands `take` the samples now and at each change, until another history (or none) is set.
+    template <typename Take>
+    void follow(MetricHistory *h, QObject *receiver, Take take)
+    {
+        QObject::disconnect(m_connection);
+        m_history = h;
+        if (h)
+            m_connection = QObject::connect(h, &MetricHistory::samplesChanged, receiver, [h, take] { take(h->samples()); });
+        take(h ? h->samples() : QList<double>());
+    }
+
+private:
+    QPointer<MetricHistory> m_history;
+    QMetaObject::Connection m_connection;
 };
 
 } // namespace corvane

@@ -190,7 +190,7 @@ Item {
                                 gradient: AppPalette.cpuGradient
                                 tone: ThemeManager.accent
                                 subText: "LOAD"
-                                samples: sys ? sys.cpuHistory.samples : []
+                                history: sys ? sys.cpuHistory : null
                                 shimmer: screen.animate
                                 firstText: "UPTIME"
                                 firstSize: 9
@@ -225,7 +225,7 @@ Item {
                             gradient: AppPalette.ramGradient
                             tone: ThemeManager.good
                             subText: "USED"
-                            samples: sys ? sys.ramHistory.samples : []
+                            history: sys ? sys.ramHistory : null
                             shimmer: screen.animate
                             firstText: DashboardRules.byteCount(sys ? sys.ramUsedBytes : 0)
                             firstFamily: "DejaVu Sans Mono"
@@ -253,7 +253,7 @@ Item {
                             gradient: AppPalette.gpuGradient
                             tone: ThemeManager.warning
                             subText: "UTIL"
-                            samples: gpu ? gpu.history.samples : []
+                            history: gpu ? gpu.history : null
                             shimmer: screen.animate
                             firstText: gpu ? gpu.gpuName : "—"
                             firstSize: 11

@@ -12,7 +12,7 @@ RowLayout {
     property var gradient: AppPalette.cpuGradient
     property color tone: ThemeManager.accent
     property string subText
-    property var samples: []
+    property MetricHistory history: null
     property bool shimmer: false
     // The two lines: text, size, weight, colour and spacing of each.
     property string firstText
@@ -78,7 +78,7 @@ RowLayout {
         Sparkline {
             Layout.fillWidth: true
             Layout.preferredHeight: 30
-            samples: tile.samples
+            history: tile.history
             gradient: tile.gradient
             glowColor: tile.tone
             normalizedMax: 1.0

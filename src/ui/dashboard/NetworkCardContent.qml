@@ -43,7 +43,7 @@ ColumnLayout {
     Sparkline {
         Layout.fillWidth: true
         Layout.preferredHeight: 36
-        samples: content.network ? content.network.downHistory.samples : []
+        history: content.network ? content.network.downHistory : null
         gradient: AppPalette.downloadGradient
         glowColor: ThemeManager.accent
         showPulse: content.animate
@@ -52,7 +52,7 @@ ColumnLayout {
     Sparkline {
         Layout.fillWidth: true
         Layout.preferredHeight: 36
-        samples: content.network ? content.network.upHistory.samples : []
+        history: content.network ? content.network.upHistory : null
         gradient: AppPalette.uploadGradient
         glowColor: ThemeManager.good
         showPulse: content.animate

@@ -45,7 +45,7 @@ ColumnLayout {
     Sparkline {
         Layout.fillWidth: true
         Layout.preferredHeight: 30
-        samples: content.storage ? content.storage.readHistory.samples : []
+        history: content.storage ? content.storage.readHistory : null
         gradient: AppPalette.downloadGradient
         glowColor: ThemeManager.accent
         showPulse: content.animate
@@ -54,7 +54,7 @@ ColumnLayout {
     Sparkline {
         Layout.fillWidth: true
         Layout.preferredHeight: 30
-        samples: content.storage ? content.storage.writeHistory.samples : []
+        history: content.storage ? content.storage.writeHistory : null
         gradient: AppPalette.gpuGradient
         glowColor: ThemeManager.warning
         showPulse: content.animate

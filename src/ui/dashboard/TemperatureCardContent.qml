@@ -74,14 +74,14 @@ ColumnLayout {
             Layout.fillWidth: true
             Layout.preferredWidth: 10
             Layout.preferredHeight: 18
-            samples: content.smc ? content.smc.cpuHistory.samples : []
+            history: content.smc ? content.smc.cpuHistory : null
             color: ThemeManager.critical
         }
         MiniSpark {
             Layout.fillWidth: true
             Layout.preferredWidth: 10
             Layout.preferredHeight: 18
-            samples: content.smc ? content.smc.gpuHistory.samples : []
+            history: content.smc ? content.smc.gpuHistory : null
             color: ThemeManager.warning
         }
     }

@@ -7,6 +7,8 @@ Item {
     id: chart
 
     property var samples: []
+    // A monitor's history: followed by the plots themselves, in place of `samples`.
+    property MetricHistory history: null
     // A colour or an AppPalette gradient.
     property var gradient: AppPalette.cpuGradient
     property color glowColor: ThemeManager.accent
@@ -34,6 +36,7 @@ Item {
         visible: chart.glows
         anchors.fill: parent
         samples: chart.glows ? chart.samples : []
+        history: chart.glows ? chart.history : null
         glowColor: chart.glowColor
         normalizedMax: chart.normalizedMax
         drawGrid: false
@@ -44,6 +47,7 @@ Item {
         objectName: "line"
         anchors.fill: parent
         samples: chart.samples
+        history: chart.history
         paint: chart.gradient
         glowColor: chart.glowColor
         normalizedMax: chart.normalizedMax

@@ -111,11 +111,24 @@ void SparklinePlot::setSamples(const QVariant &v)
             out << (ok ? d : std::numeric_limits<double>::quiet_NaN());
         }
     }
+    takeSamples(out);
+}
+
+void SparklinePlot::setHistory(MetricHistory *h)
+{
+    if (h == m_feed.history())
+        return;
+    m_feed.follow(h, this, [this](const QList<double> &samples) { takeSamples(samples); });
+    touch();
+}
+
+void SparklinePlot::takeSamples(const QList<double> &samples)
+{
     // A history read again without a new sample draws the same line (a gap, NaN, never
     // compares equal: such a list repaints).
-    if (out == m_samples)
+    if (samples == m_samples)
         return;
-    m_samples = out;
+    m_samples = samples;
     touch();
 }
 

@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QFont>
 #include <QList>
+#include "monitors/MetricHistory.h"
 #include "ui/shared/RasterItem.h"
 #include <QBrush>
 #include <QImage>
@@ -110,6 +111,8 @@ class SparklinePlot : public RasterItem {
     QML_ELEMENT
     // Any list of numbers: a history's samples, a JS array or a variant list.
     Q_PROPERTY(QVariant samples READ samplesVariant WRITE setSamples NOTIFY changed)
+    // A monitor's history, followed here rather than through `samples` (see HistoryFeed).
+    Q_PROPERTY(corvane::MetricHistory *history READ history WRITE setHistory NOTIFY changed)
     Q_PROPERTY(QVariant paint READ paint WRITE setPaint NOTIFY changed)
     Q_PROPERTY(QColor glowColor READ glowColor WRITE setGlowColor NOTIFY changed)
     Q_PROPERTY(QVariant normalizedMax READ normalizedMax WRITE setNormalizedMax NOTIFY changed)
@@ -126,6 +129,8 @@ public:
     QList<double> samples() const { return m_samples; }
     QVariant samplesVariant() const { return QVariant::fromValue(m_samples); }
     void setSamples(const QVariant &v);
+    MetricHistory *history() const { return m_feed.history(); }
+    void setHistory(MetricHistory *h);
     QVariant paint() const { return m_paint; }
     void setPaint(const QVariant &v) { set(m_paint, v); }
     QColor glowColor() const { return m_glow; }
@@ -159,6 +164,7 @@ protected:
 
 private:
     std::optional<double> fixedMax() const;
+    void takeSamples(const QList<double> &samples);
     void touch() { emit changed(); update(); }
     template <typename T>
     void set(T &field, const T &v) { if (assignChanged(field, v)) touch(); }
@@ -177,6 +183,7 @@ private:
     void redraw(const QRect &area);
     bool shiftPicture(qreal dpr);
     QList<double> m_samples;
+    HistoryFeed m_feed;
     QImage m_grid; // the dashed grid at the current size
     QList<int> m_gridRows; // and the rows its dashes touch
     QVariant m_paint, m_max;

@@ -119,7 +119,7 @@ Item {
     }
     // The sparkline's 110 × 14 frame; its line and glow may reach past the frame's edges.
     component SparkFrame: Item {
-        property var samples
+        property MetricHistory history
         property color tint
         width: 110
         height: 14
@@ -127,7 +127,7 @@ Item {
             anchors.fill: parent
             anchors.margins: -bleed
             bleed: 3
-            samples: parent.samples
+            history: parent.history
             color: parent.tint
         }
     }
@@ -404,7 +404,7 @@ Item {
                         tint: ThemeManager.good
                     }
                     SparkFrame {
-                        samples: AppState.network.downHistory.samples
+                        history: AppState.network.downHistory
                         tint: ThemeManager.accent
                     }
                 }
@@ -430,7 +430,7 @@ Item {
                         tint: ThemeManager.warning
                     }
                     SparkFrame {
-                        samples: AppState.storage.readHistory.samples
+                        history: AppState.storage.readHistory
                         tint: root.storagePink
                     }
                 }

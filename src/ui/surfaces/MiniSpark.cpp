@@ -50,9 +50,22 @@ void MiniSpark::setSamples(const QVariant &v)
         for (const QVariant &x : vl)
             list.append(x.toDouble());
     }
-    if (list == m_samples)
+    takeSamples(list);
+}
+
+void MiniSpark::setHistory(MetricHistory *h)
+{
+    if (h == m_feed.history())
         return;
-    m_samples = list;
+    m_feed.follow(h, this, [this](const QList<double> &samples) { takeSamples(samples); });
+    emit changed();
+}
+
+void MiniSpark::takeSamples(const QList<double> &samples)
+{
+    if (samples == m_samples)
+        return;
+    m_samples = samples;
     emit changed();
     update();
 }

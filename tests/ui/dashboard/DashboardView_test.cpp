@@ -4,6 +4,7 @@
 #include "common/Numbers.h"
 #include "fakes/FakeClock.h"
 #include "fakes/FakeHub.h"
+#include "monitors/GPUMonitor.h"
 #include "monitors/NetworkMonitor.h"
 #include "monitors/SamplerScheduler.h"
 #include "monitors/StorageMonitor.h"
@@ -33,6 +34,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+
+#include <malloc.h>
 
 using namespace corvane;
 
@@ -624,4 +627,48 @@ TEST_F(Dashboard, WiderOrNarrowerReadingsMoveNothingWhileAFrameIsPrepared)
             watch.emplace(window);
     }
     EXPECT_TRUE(watch->moved().isEmpty()) << watch->moved().join('\n').toStdString();
+}
+
+// The cards draw every publication of seven histories: what they keep of the superseded ones
+// must stay bounded however many come. Counted as the C heap in use, sampled along the way.
+TEST_F(Dashboard, HistoriesDrawnForThousandsOfSamplesKeepNoOldCopies)
+{
+    for (SamplerScheduler *s : {state.system()->scheduler(), state.storage()->scheduler(), state.network()->scheduler(),
+                                state.gpu()->scheduler()})
+        s->stopAndWait();
+    load(QSize(1280, 800));
+    const auto publish = [&](int i) {
+        SystemSnapshot sys;
+        sys.cpu = (i % 10) / 10.0;
+        sys.usedBytes = (3ull + i % 5) << 30;
+        sys.totalBytes = 16ull << 30;
+        state.system()->publish(sys);
+        StorageSnapshot disk;
+        disk.rates = StorageSnapshot::Rates{uint64_t(i) * 1000, uint64_t(i) * 300};
+        state.storage()->publish(disk);
+        NetworkSnapshot net;
+        net.rates = NetworkSnapshot::Rates{uint64_t(i) * 7000, uint64_t(i) * 900};
+        state.network()->publish(net);
+        state.gpu()->publish({.utilization = (i % 4) / 4.0});
+        QCoreApplication::processEvents();
+    };
+    for (int i = 1; i <= 200; ++i) // full histories of moving lines
+        publish(i);
+    settle();
+    h.engine().collectGarbage();
+    // Then a steady machine: its figures stay, so every byte that piles up comes with the
+    // histories moving on.
+    const std::size_t before = mallinfo2().uordblks;
+    std::size_t most = before;
+    constexpr int kPublications = 3000;
+    for (int i = 0; i < kPublications; ++i) {
+        publish(0);
+        if (i % 50 == 0)
+            most = std::max<std::size_t>(most, mallinfo2().uordblks);
+    }
+    settle();
+    most = std::max<std::size_t>(most, mallinfo2().uordblks);
+    // Keeping one superseded history per publication, for all seven together, would already
+    // cost this much.
+    EXPECT_LT(most - before, kPublications * MetricHistory::kCapacity * sizeof(double));
 }
