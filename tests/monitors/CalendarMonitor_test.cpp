@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/inotify.h>
 #include <unistd.h>
 
@@ -302,6 +303,39 @@ TEST(LinuxCalendarStore, OnlyTheListedTreeIsReadEachFolderOnce)
     std::stop_source quit; // quitting stops the search
     quit.request_stop();
     EXPECT_TRUE(store->calendars(quit.get_token()).isEmpty());
+}
+
+// A vdir calendar (one file per event) of twenty thousand events beside a listed folder's own
+// file, a link to a file elsewhere and a deeper sub-folder: none of them loses its turn.
+TEST(LinuxCalendarStore, ALargeFolderLeavesTheOthersTheirTurn)
+{
+    QTemporaryDir root;
+    const QString cal = root.path() + "/cal";
+    auto write = [](const QString &path, const QByteArray &title, int hours) {
+        QDir().mkpath(QFileInfo(path).path());
+        QFile f(path);
+        return f.open(QIODevice::WriteOnly)
+            && f.write("BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nSUMMARY:" + title + "\r\nDTSTART:"
+                       + at(hours * 3600).toString("yyyyMMddTHHmmssZ").toLatin1() + "\r\nDURATION:PT1H\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n")
+                > 0;
+    };
+    ASSERT_TRUE(write(cal + "/real.ics", "Real", 5) && write(root.path() + "/elsewhere/x.ics", "Linked", 3)
+                && QFile::link(root.path() + "/elsewhere/x.ics", cal + "/team.ics") && write(cal + "/sub/deep/inner.ics", "Inner", 4));
+    // Only their number matters: all but the first are empty here (and cheap to write and read).
+    ASSERT_TRUE(write(cal + "/many/00000.ics", "Many", 10));
+    for (int i = 1; i < 20'000; ++i) {
+        const int fd = ::open(QFile::encodeName(cal + QString::asprintf("/many/%05d.ics", i)).constData(), O_WRONLY | O_CREAT, 0644);
+        ASSERT_GE(fd, 0);
+        close(fd);
+    }
+    FakeClock clock;
+    clock.setWall(kNow);
+    CalendarMonitor m(makeIcsFileCalendarStore(QString(), {cal}), clock, true);
+    QSignalSpy spy(&m, &CalendarMonitor::nextEventChanged);
+    ASSERT_TRUE(spy.wait(240'000));
+    ASSERT_TRUE(m.nextEvent());
+    EXPECT_EQ(m.nextEvent()->title.toStdString(), "Linked");
+    EXPECT_EQ(m.relativeText().toString().toStdString(), "în 3h 0m");
 }
 
 // A seven-week exhibition that opened on 20 October, seen on 10 December: it is under way and

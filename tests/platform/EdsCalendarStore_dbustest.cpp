@@ -187,12 +187,15 @@ TEST_F(EdsStore, ExclusionsAndMovesNameTheSeriesOwnInstances)
 }
 
 // Seen from New York, whose clocks go back at 02:00 on 2 November 2025: a UTC exclusion naming a
-// floating 10:00 by its instant (14:00Z in summer time), the first of the repeated 01:30 (UTC-4),
+// floating 10:00 by its instant (14:00Z in summer time), one naming only the instance at its wall
+// time where there is one (12:00, not also 08:00), the first of the repeated 01:30 (UTC-4),
 // and a day's DURATION across the change ending at the same wall time (noon, UTC-5), not 24 h on.
 TEST_F(EdsStore, InstantExclusionsRepeatedHoursAndCalendarDays)
 {
     writePersonalCalendar("BEGIN:VEVENT\r\nUID:a@corvane\r\nSUMMARY:A\r\nDTSTART:20251030T100000\r\n"
                           "DURATION:PT1H\r\nRRULE:FREQ=DAILY;COUNT=3\r\nEXDATE:20251031T140000Z\r\nEND:VEVENT\r\n"
+                          "BEGIN:VEVENT\r\nUID:t@corvane\r\nSUMMARY:T\r\nDTSTART:20251030T080000\r\nDURATION:PT1H\r\n"
+                          "RRULE:FREQ=HOURLY;INTERVAL=2;COUNT=3\r\nEXDATE:20251030T120000Z\r\nEND:VEVENT\r\n"
                           "BEGIN:VEVENT\r\nUID:r@corvane\r\nSUMMARY:R\r\nDTSTART;TZID=America/New_York:20251101T013000\r\n"
                           "DURATION:PT30M\r\nRRULE:FREQ=DAILY;COUNT=2\r\nEND:VEVENT\r\n"
                           "BEGIN:VEVENT\r\nUID:d@corvane\r\nSUMMARY:D\r\nDTSTART;TZID=America/New_York:20251101T120000\r\n"
@@ -206,7 +209,8 @@ TEST_F(EdsStore, InstantExclusionsRepeatedHoursAndCalendarDays)
     EXPECT_EQ(described(store->events(from, from.addDays(6), {QStringLiteral("system-calendar")}), true).join(" | ").toStdString(),
               "A 2025-10-30T14:00:00Z/2025-10-30T15:00:00Z | A 2025-11-01T14:00:00Z/2025-11-01T15:00:00Z | "
               "D 2025-11-01T16:00:00Z/2025-11-02T17:00:00Z | H 2025-11-01T16:00:00Z/2025-11-02T16:00:00Z | "
-              "R 2025-11-01T05:30:00Z/2025-11-01T06:00:00Z | R 2025-11-02T05:30:00Z/2025-11-02T06:00:00Z");
+              "R 2025-11-01T05:30:00Z/2025-11-01T06:00:00Z | R 2025-11-02T05:30:00Z/2025-11-02T06:00:00Z | "
+              "T 2025-10-30T12:00:00Z/2025-10-30T13:00:00Z | T 2025-10-30T14:00:00Z/2025-10-30T15:00:00Z");
 }
 
 TEST_F(EdsStore, ListedFoldersAddToTheStoreAndEvolutionsFilesAreNotReadTwice)

@@ -298,6 +298,18 @@ INSTANTIATE_TEST_SUITE_P(
                              "EXDATE:20250603T080000Z,20250603T140000Z\r\nEXDATE:20250605T100000Z\r\n"),
                      {"A 2025-06-02T10:00", "A 2025-06-04T10:00", "A 2025-06-06T10:00"}, QDate(2025, 6, 1), 7, true,
                      false, {"Europe/Berlin", "America/New_York"}},
+        // One exclusion, one instance: the one at its wall time where the series has one, not also
+        // the one at its instant (10:00 and 12:00 in Berlin, UTC+2; 08:00 in New York, UTC-4).
+        CalendarCase{"utc_exclusion_on_a_floating_series_names_one_instance",
+                     EV("e8", "SUMMARY:E8\r\nDTSTART:20250603T080000\r\nRRULE:FREQ=HOURLY;INTERVAL=2;COUNT=3\r\n"
+                              "EXDATE:20250603T080000Z\r\n")
+                     EV("e10", "SUMMARY:E10\r\nDTSTART:20250603T080000\r\nRRULE:FREQ=HOURLY;INTERVAL=2;COUNT=3\r\n"
+                               "EXDATE:20250603T100000Z\r\n")
+                     EV("e12", "SUMMARY:E12\r\nDTSTART:20250603T080000\r\nRRULE:FREQ=HOURLY;INTERVAL=2;COUNT=3\r\n"
+                               "EXDATE:20250603T120000Z\r\n"),
+                     {"E8 2025-06-03T10:00", "E8 2025-06-03T12:00", "E10 2025-06-03T08:00", "E10 2025-06-03T12:00",
+                      "E12 2025-06-03T08:00", "E12 2025-06-03T10:00"},
+                     QDate(2025, 6, 2), 3, true, false, {"Europe/Berlin", "America/New_York"}},
         CalendarCase{"floating_exclusion_and_move_on_a_zoned_series",
                      EV("b", "SUMMARY:B\r\nDTSTART;TZID=Europe/Berlin:20240101T100000\r\nRRULE:FREQ=DAILY;COUNT=3\r\n"
                              "EXDATE:20240102T100000\r\n")

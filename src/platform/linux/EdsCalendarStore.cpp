@@ -304,7 +304,39 @@ private:
         return x.spans.size() < ical::kMaxOccurrencesPerEvent;
     }
 
-    // The store's expansion of a series over [fromMs, toMs], ascending.
+    // A series' exclusions: of timed instances, and whole days (Julian days) of an all-day one.
+    struct Exclusions {
+        std::vector<ical::Exclusion> timed;
+        QSet<int64_t> days;
+    };
+
+    // The store misses exclusions written in another form than the series, and takes a UTC one
+    // on a floating series both ways; they are read here as the series' own instances (dates,
+    // also for midnights of an all-day one).
+    static Exclusions exclusionsOf(Query &q, ICalComponent *master, bool allDay, ICalTimezone *seriesZone)
+    {
+        Exclusions x;
+        for (GRef<ICalProperty> p(i_cal_component_get_first_property(master, I_CAL_EXDATE_PROPERTY)); p;
+             p.reset(i_cal_component_get_next_property(master, I_CAL_EXDATE_PROPERTY))) {
+            GRef<ICalTime> t(i_cal_property_get_exdate(p.get()));
+            if (!t || !i_cal_time_is_valid_time(t.get()))
+                continue;
+            if (allDay) {
+                x.days.insert(dateOf(t.get()).toJulianDay());
+            } else if (!i_cal_time_is_date(t.get())) {
+                const auto key = seriesInstant(q, seriesZone, p.get(), t.get());
+                if (!key)
+                    continue;
+                ical::Exclusion one{*key, std::nullopt};
+                if (!seriesZone && i_cal_time_is_utc(t.get()))
+                    one.orInstant = instant(q, p.get(), t.get());
+                x.timed.push_back(one);
+            }
+        }
+        return x;
+    }
+
+    // The series' expansion over [fromMs, toMs], ascending, without its excluded instances.
     static QList<Span> expand(Query &q, ICalComponent *master, bool allDay, int64_t fromMs, int64_t toMs)
     {
         Expansion x{q, allDay, std::nullopt, {}};
@@ -313,17 +345,36 @@ private:
             if (duration)
                 x.duration = *nativeOf<icaldurationtype>(duration.get());
         }
+        GRef<ICalTime> start(i_cal_component_get_dtstart(master));
+        GRef<ICalProperty> startProp(i_cal_component_get_first_property(master, I_CAL_DTSTART_PROPERTY));
+        const Exclusions excluded = exclusionsOf(q, master, allDay, zoneOf(q, startProp.get(), start.get()));
         GRef<ICalComponent> copy(i_cal_component_clone(master));
         auto *event = static_cast<icalcomponent *>(i_cal_object_get_native(I_CAL_OBJECT(copy.get())));
         if (!ical::boundRules(event, QDateTime::fromMSecsSinceEpoch(fromMs, QTimeZone::utc()),
                               QDateTime::fromMSecsSinceEpoch(toMs, QTimeZone::utc()), q.budget))
             return {};
+        // A timed series' exclusions are applied below, each to one instance.
+        std::vector<icalproperty *> timedExclusions;
+        for (icalproperty *p = allDay ? nullptr : icalcomponent_get_first_property(event, ICAL_EXDATE_PROPERTY); p;
+             p = icalcomponent_get_next_property(event, ICAL_EXDATE_PROPERTY))
+            if (!icalproperty_get_exdate(p).is_date)
+                timedExclusions.push_back(p);
+        for (icalproperty *p : timedExclusions) {
+            icalcomponent_remove_property(event, p);
+            icalproperty_free(p);
+        }
         ICalTimezone *utc = i_cal_timezone_get_utc_timezone();
         // A day wider: the walker compares dates of all-day series without a zone.
         GRef<ICalTime> from(i_cal_time_new_from_timet_with_zone((fromMs - kDayMs) / 1000, 0, utc));
         GRef<ICalTime> to(i_cal_time_new_from_timet_with_zone((toMs + kDayMs) / 1000, 0, utc));
         e_cal_recur_generate_instances_sync(copy.get(), from.get(), to.get(), onInstance, &x, e_cal_client_tzlookup_cb,
                                             q.client, q.local, q.cancellable, nullptr);
+        QSet<int64_t> keys;
+        for (const Span &s : x.spans)
+            keys.insert(s.key);
+        QSet<int64_t> gone = ical::excludedAmong(keys, excluded.timed);
+        gone.unite(excluded.days);
+        x.spans.removeIf([&gone](const Span &s) { return gone.contains(s.key); });
         return x.spans;
     }
 
@@ -376,26 +427,6 @@ private:
         const bool allDay = i_cal_time_is_date(masterStart.get());
         GRef<ICalProperty> startProp(i_cal_component_get_first_property(master, I_CAL_DTSTART_PROPERTY));
         ICalTimezone *seriesZone = zoneOf(q, startProp.get(), masterStart.get());
-        // The store misses exclusions written in another form than the series; they are
-        // applied again as the series' own keys (dates, also for midnights of an all-day one).
-        QSet<int64_t> excluded;
-        for (GRef<ICalProperty> p(i_cal_component_get_first_property(master, I_CAL_EXDATE_PROPERTY)); p;
-             p.reset(i_cal_component_get_next_property(master, I_CAL_EXDATE_PROPERTY))) {
-            GRef<ICalTime> t(i_cal_property_get_exdate(p.get()));
-            if (!t || !i_cal_time_is_valid_time(t.get()))
-                continue;
-            if (allDay) {
-                excluded.insert(dateOf(t.get()).toJulianDay());
-            } else if (!i_cal_time_is_date(t.get())) {
-                if (auto ms = seriesInstant(q, seriesZone, p.get(), t.get()))
-                    excluded.insert(*ms);
-                // On a floating series a UTC time may also be the instant a client converted the
-                // author's local time to: the instance the user's clock shows then goes too.
-                if (!seriesZone && i_cal_time_is_utc(t.get()))
-                    if (auto ms = instant(q, p.get(), t.get()))
-                        excluded.insert(*ms);
-            }
-        }
         QString title;
         if (const char *summary = i_cal_component_get_summary(master))
             title = QString::fromUtf8(summary);
@@ -432,8 +463,6 @@ private:
         if (!cancelled(master)) {
             for (Span s : expand(q, master, allDay, q.fromMs - widen, q.toMs + widen)) {
                 s.title = title;
-                if (excluded.contains(s.key))
-                    continue;
                 bool replaced = false;
                 const Override *future = nullptr;
                 for (const Override &o : overrides) {

@@ -80,6 +80,23 @@ bool validWall(const icaltimetype &t)
         && t.minute >= 0 && t.minute < 60 && t.second >= 0 && t.second <= 60;
 }
 
+// The end of a timed event starting at `startMs`, at wall time `wall` in its zone, that lasts
+// `seconds`, `days` of them whole days: those are calendar days in that zone (one may be 23 or
+// 25 hours long), hours and less are exact. `instantOf` reads a wall time in the zone.
+template <typename InstantOf>
+int64_t endAfterDays(int64_t startMs, const icaltimetype &wall, int64_t seconds, int64_t days, InstantOf instantOf)
+{
+    seconds = std::clamp<int64_t>(seconds, 0, kMaxDuration);
+    days = std::clamp<int64_t>(days, -kMaxDuration / kDay, kMaxDuration / kDay);
+    const int64_t exact = startMs + seconds * 1000;
+    if (seconds == 0 || days == 0 || !validWall(wall))
+        return exact;
+    const std::optional<int64_t> dayLater = instantOf(fromCivil(civil(wall) + days * kDay, false));
+    if (!dayLater)
+        return exact;
+    return std::clamp<int64_t>(*dayLater + (seconds - days * kDay) * 1000, startMs, startMs + kMaxDuration * 1000);
+}
+
 // Whether an Ical zone hands this wall time to the system's zone of the same name.
 bool bySystemZone(const Zone &zone, const icaltimetype &wall)
 {
@@ -702,9 +719,9 @@ private:
         qint64 days = 1;         // all-day
         QString title;
     };
-    // A series' EXDATEs: instants (UTC msecs) and whole days (Julian days).
+    // A series' EXDATEs: of timed instances, and whole days (Julian days).
     struct Exclusions {
-        QSet<int64_t> keys;
+        std::vector<Exclusion> timed;
         QSet<qint64> days;
     };
     std::optional<Base> readBase(const Entry &e);
@@ -762,7 +779,7 @@ std::optional<int64_t> Expander::keyOf(const WallTime &w, bool allDay)
 // An exclusion or a moved instance names one of the series' own instances, whatever the
 // viewer's zone: a floating time on a zoned series is in the series' zone, and a UTC time on
 // a floating series is the wall time its instances are written in (as libical compares them;
-// an exclusion may also name its instant, see exclusionsOf).
+// an exclusion may instead name its instant, see excludedAmong).
 WallTime asSeriesTime(WallTime w, const WallTime &seriesStart)
 {
     if (w.wall.is_date || seriesStart.wall.is_date)
@@ -789,13 +806,13 @@ Expander::Exclusions Expander::exclusionsOf(const Entry &e, const Base &b)
             x.days.insert(QDate(w->wall.year, w->wall.month, w->wall.day).toJulianDay());
             continue;
         }
-        if (auto k = utcMsecs(w->zone, w->wall))
-            x.keys.insert(*k);
-        // Clients that convert the author's local time to UTC name a floating instance by its
-        // instant: the one the viewer's clock shows at that moment is excluded too.
+        const auto key = utcMsecs(w->zone, w->wall);
+        if (!key)
+            continue;
+        Exclusion one{*key, std::nullopt};
         if (written.zone.kind == Zone::Utc && w->zone.kind == Zone::Floating)
-            if (auto k = utcMsecs(written.zone, written.wall))
-                x.keys.insert(*k);
+            one.orInstant = utcMsecs(written.zone, written.wall);
+        x.timed.push_back(one);
     }
     return x;
 }
@@ -839,7 +856,9 @@ bool Expander::dropsInstance(const Entry &master, const Base &b, const WallTime 
         wall = wallFromUtc(b.start.zone, *ms);
     }
     const Exclusions excluded = exclusionsOf(master, b);
-    if (excluded.days.contains(QDate(wall.year, wall.month, wall.day).toJulianDay()) || (ms && excluded.keys.contains(*ms)))
+    // The series' other instances are not expanded here: one its exclusion may name instead is not known.
+    if (excluded.days.contains(QDate(wall.year, wall.month, wall.day).toJulianDay())
+        || (ms && excludedAmong({*ms}, excluded.timed).contains(*ms)))
         return true;
     // Ended before it: every rule has an UNTIL earlier than the instance, and no RDATE names it.
     std::vector<icalrecurrencetype> rules = rulesOf(master.event);
@@ -930,18 +949,10 @@ std::optional<Expander::Base> Expander::readBase(const Entry &e)
 
 int64_t Expander::endOf(const Base &b, int64_t startMs)
 {
-    const int64_t exact = startMs + b.durationMs;
-    if (b.nominalDays == 0 || b.start.zone.kind == Zone::Utc || b.durationMs == 0)
-        return exact;
-    // Days and weeks are calendar days in the event's zone (one may be 23 or 25 hours long);
-    // hours and less are exact.
-    const int64_t days = std::clamp<int64_t>(b.nominalDays, -kMaxDuration / kDay, kMaxDuration / kDay);
-    const icaltimetype wall = wallFromUtc(b.start.zone, startMs);
-    const auto dayLater = utcMsecs(b.start.zone, fromCivil(civil(wall) + days * kDay, false));
-    if (!dayLater)
-        return exact;
-    const int64_t end = *dayLater + (b.durationMs - days * kDay * 1000);
-    return std::clamp<int64_t>(end, startMs, startMs + kMaxDuration * 1000);
+    if (b.nominalDays == 0 || b.start.zone.kind == Zone::Utc)
+        return startMs + b.durationMs;
+    return endAfterDays(startMs, wallFromUtc(b.start.zone, startMs), b.durationMs / 1000, b.nominalDays,
+                        [&b](const icaltimetype &wall) { return utcMsecs(b.start.zone, wall); });
 }
 
 QList<Instance> Expander::expand(const Entry &e, const Base &b, int64_t widenMs)
@@ -949,7 +960,6 @@ QList<Instance> Expander::expand(const Entry &e, const Base &b, int64_t widenMs)
     QList<Instance> out;
     QHash<int64_t, qsizetype> seen; // key: index in out
     const Exclusions excluded = exclusionsOf(e, b);
-    const QSet<int64_t> &excludedKeys = excluded.keys;
     const QSet<qint64> &excludedDays = excluded.days;
 
     auto add = [&](const WallTime &w, std::optional<int64_t> endMs) {
@@ -973,7 +983,7 @@ QList<Instance> Expander::expand(const Entry &e, const Base &b, int64_t widenMs)
             i.key = *ms;
             i.startMs = *ms;
             i.endMs = endMs ? std::max(*ms, *endMs) : endOf(b, *ms);
-            if (excludedKeys.contains(*ms) || excludedDays.contains(day))
+            if (excludedDays.contains(day))
                 return;
         }
         if (const auto at = seen.constFind(i.key); at != seen.cend()) {
@@ -1083,6 +1093,13 @@ QList<Instance> Expander::expand(const Entry &e, const Base &b, int64_t widenMs)
         if (c < from - ownLength)
             continue;
         add(*w, endMs);
+    }
+    if (!excluded.timed.empty()) {
+        QSet<int64_t> keys;
+        for (const Instance &i : out)
+            keys.insert(i.key);
+        const QSet<int64_t> gone = excludedAmong(keys, excluded.timed);
+        out.removeIf([&gone](const Instance &i) { return gone.contains(i.key); });
     }
     std::sort(out.begin(), out.end(), [](const Instance &a, const Instance &b) { return a.key < b.key; });
     return out;
@@ -1251,13 +1268,22 @@ int64_t instantMs(const icaltimetype &wall, icaltimezone *zone)
 int64_t endAfter(const icaltimetype &start, icaltimezone *zone, const icaldurationtype &duration)
 {
     const int64_t startMs = instantMs(start, zone);
-    const int64_t seconds = std::clamp<int64_t>(durationSeconds(duration), 0, kMaxDuration);
-    const int64_t days = std::min<int64_t>((static_cast<int64_t>(duration.weeks) * 7 + duration.days), kMaxDuration / kDay);
-    if (seconds == 0 || days == 0 || !zone || zone == icaltimezone_get_utc_timezone() || !validWall(start))
-        return startMs + seconds * 1000;
-    const icaltimetype later = fromCivil(civil(start) + days * kDay, false);
-    return std::clamp<int64_t>(instantMs(later, zone) + (seconds - days * kDay) * 1000, startMs,
-                               startMs + kMaxDuration * 1000);
+    const int64_t days = (static_cast<int64_t>(duration.weeks) * 7 + duration.days) * (duration.is_neg ? -1 : 1);
+    const bool utc = !zone || zone == icaltimezone_get_utc_timezone();
+    return endAfterDays(startMs, start, durationSeconds(duration), utc ? 0 : days,
+                        [zone](const icaltimetype &wall) { return std::optional<int64_t>(instantMs(wall, zone)); });
+}
+
+QSet<int64_t> excludedAmong(const QSet<int64_t> &instances, const std::vector<Exclusion> &exclusions)
+{
+    QSet<int64_t> out;
+    for (const Exclusion &x : exclusions) {
+        if (instances.contains(x.key))
+            out.insert(x.key);
+        else if (x.orInstant && instances.contains(*x.orInstant))
+            out.insert(*x.orInstant);
+    }
+    return out;
 }
 
 bool boundRules(icalcomponent *event, const QDateTime &from, const QDateTime &to, Budget &budget)

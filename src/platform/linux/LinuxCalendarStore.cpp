@@ -1,8 +1,10 @@
 #include "platform/CalendarStore.h"
+#include "common/Log.h"
 #include "platform/linux/ICalParser.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
@@ -11,8 +13,11 @@
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <deque>
+#include <queue>
 #include <set>
 #include <utility>
+#include <vector>
 
 #include <sys/stat.h>
 #ifdef __GLIBC__
@@ -24,41 +29,106 @@ namespace {
 
 // Larger files are not calendars we can sensibly parse every minute.
 constexpr qint64 kMaxFileBytes = 32 * 1024 * 1024;
-// Folders of one file per event (vdir) can be large; stop listing somewhere sane.
-constexpr int kMaxFiles = 20000;
+// Folders of one file per event (vdir) hold tens of thousands; stop listing somewhere sane.
+constexpr qsizetype kMaxFiles = 100'000;
 constexpr int kMaxFolders = 20000;
 constexpr qint64 kTrimAfterBytes = 1024 * 1024;
 
 // A folder's identity whatever path leads to it (bind mounts included).
 using FolderId = std::pair<dev_t, ino_t>;
 
-// The .ics files in `folder` and its real sub-folders, sorted (directory order is arbitrary;
-// "first listed" stays stable). A link to a file is read; a link to a folder is not: out of
-// the tree it may lead anywhere (Wine's `dosdevices/z:` is `/`, /proc included), and a folder
-// within the tree is reached by its own path. Each folder is read once.
-QStringList icsFilesUnder(const QString &folder, std::set<FolderId> &seen, int &folders, std::stop_token stop)
-{
+// One folder's .ics files, the first by name; `more` counts those past them.
+struct FolderFiles {
+    QString folder;
     QStringList files;
-    QStringList pending{folder};
-    while (!pending.isEmpty() && files.size() < kMaxFiles && folders < kMaxFolders && !stop.stop_requested()) {
-        const QString dir = pending.takeLast();
+    qsizetype more = 0;
+};
+
+// Keeps at most `cap` files over all folders, each folder in turn: one with fewer than its
+// share keeps them all, the largest give up what is over.
+void shareOut(std::vector<FolderFiles> &listed, qsizetype cap)
+{
+    qsizetype total = 0;
+    for (const FolderFiles &f : listed)
+        total += f.files.size();
+    if (total <= cap)
+        return;
+    std::vector<qsizetype> sizes;
+    for (const FolderFiles &f : listed)
+        sizes.push_back(f.files.size());
+    std::sort(sizes.begin(), sizes.end());
+    // The largest share every folder can have: the smaller ones whole, the rest `share` each.
+    qsizetype share = 0, below = 0;
+    for (size_t i = 0; i < sizes.size(); ++i) {
+        const qsizetype rest = qsizetype(sizes.size() - i);
+        if (below + sizes[i] * rest > cap) {
+            share = (cap - below) / rest;
+            break;
+        }
+        below += sizes[i];
+    }
+    qsizetype spare = cap;
+    for (const FolderFiles &f : listed)
+        spare -= std::min(f.files.size(), share);
+    for (FolderFiles &f : listed) { // what a share leaves goes to the first folders, one each
+        const qsizetype keep = std::min(f.files.size(), share + (f.files.size() > share && spare > 0 ? 1 : 0));
+        if (keep > share)
+            --spare;
+        f.more += f.files.size() - keep;
+        f.files.resize(keep);
+    }
+}
+
+// The .ics files in the listed folders and their real sub-folders, breadth first: each
+// folder's own files before those of its sub-folders, each folder in name order (directory
+// order is arbitrary; "first listed" stays stable). A link to a file is read; a link to a
+// folder is not: out of the tree it may lead anywhere (Wine's `dosdevices/z:` is `/`, /proc
+// included), and a folder within the tree is reached by its own path. Each folder is read once.
+std::vector<FolderFiles> icsFilesUnder(const QStringList &roots, int &foldersLeft, std::stop_token stop)
+{
+    std::vector<FolderFiles> listed;
+    std::set<FolderId> seen;
+    std::deque<QString> pending(roots.begin(), roots.end());
+    int folders = 0;
+    qsizetype held = 0;
+    for (; !pending.empty() && folders < kMaxFolders && !stop.stop_requested(); pending.pop_front()) {
+        const QString dir = pending.front();
         struct stat st;
         if (::stat(QFile::encodeName(dir).constData(), &st) != 0 || !S_ISDIR(st.st_mode)
             || !seen.insert({st.st_dev, st.st_ino}).second)
             continue;
         ++folders;
-        const QFileInfoList entries = QDir(dir).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name);
-        for (auto it = entries.crbegin(); it != entries.crend(); ++it) { // depth first, in name order
-            if (it->isDir()) {
-                if (!it->isSymLink())
-                    pending.append(it->filePath());
-            } else if (it->isFile() && it->fileName().endsWith(QLatin1String(".ics"), Qt::CaseInsensitive)) {
-                files.append(it->filePath());
+        FolderFiles here{dir, {}, 0};
+        std::priority_queue<QString> first; // the first names by order, the last of them on top
+        QStringList subfolders;
+        for (QDirIterator it(dir, QDir::AllEntries | QDir::NoDotAndDotDot); it.hasNext() && !stop.stop_requested();) {
+            it.next();
+            const QFileInfo fi = it.fileInfo();
+            if (fi.isDir()) {
+                if (!fi.isSymLink())
+                    subfolders.append(fi.filePath());
+            } else if (fi.isFile() && fi.fileName().endsWith(QLatin1String(".ics"), Qt::CaseInsensitive)) {
+                first.push(fi.filePath());
+                if (qsizetype(first.size()) > kMaxFiles) {
+                    first.pop();
+                    ++here.more;
+                }
             }
         }
+        for (here.files.resize(qsizetype(first.size())); !first.empty(); first.pop())
+            here.files[qsizetype(first.size()) - 1] = first.top();
+        subfolders.sort();
+        pending.insert(pending.end(), subfolders.begin(), subfolders.end());
+        held += here.files.size();
+        listed.push_back(std::move(here));
+        if (held > 2 * kMaxFiles) { // shares only shrink as folders come: trimmed now and then
+            shareOut(listed, kMaxFiles);
+            held = kMaxFiles;
+        }
     }
-    files.sort();
-    return files.mid(0, kMaxFiles);
+    shareOut(listed, kMaxFiles);
+    foldersLeft = folders >= kMaxFolders ? int(pending.size()) : 0;
+    return listed;
 }
 
 class LinuxCalendarStore final : public CalendarStore {
@@ -95,12 +165,29 @@ public:
             for (const QString &s : sources)
                 take(QFileInfo(evo.filePath(s) + QStringLiteral("/calendar.ics")));
         }
-        std::set<FolderId> folderIds;
-        int folders = 0;
-        for (const QString &folder : m_folders) {
-            for (const QString &f : icsFilesUnder(folder, folderIds, folders, stop))
+        int foldersLeft = 0;
+        QStringList leftOut;
+        for (const FolderFiles &listed : icsFilesUnder(m_folders, foldersLeft, stop)) {
+            for (const QString &f : listed.files)
                 take(QFileInfo(f));
+            if (listed.more > 0)
+                leftOut.append(listed.folder);
         }
+        if (stop.stop_requested())
+            return out;
+        // Said once, not on every refresh: the message holds no counts that change with each event.
+        QString message;
+        if (!leftOut.isEmpty())
+            message = QStringLiteral("calendar files left out of %1 (%2 are read at most)")
+                          .arg(leftOut.join(QStringLiteral(", ")))
+                          .arg(kMaxFiles);
+        if (foldersLeft > 0)
+            message += (message.isEmpty() ? QString() : QStringLiteral("; "))
+                + QStringLiteral("calendar folders past the first %1 not read").arg(kMaxFolders);
+        if (message.isEmpty())
+            m_log.cleared(QStringLiteral("calendar.icsFolders"));
+        else
+            m_log.failed(QStringLiteral("calendar.icsFolders"), message);
         return out;
     }
 
@@ -117,7 +204,8 @@ public:
             QFile f(path);
             if (!f.open(QIODevice::ReadOnly))
                 continue; // a calendar removed since it was listed
-            const QByteArray text = f.read(kMaxFileBytes);
+            // By its size: a buffer of the limit for every file costs more than reading them.
+            const QByteArray text = f.read(std::min(f.size(), kMaxFileBytes));
             largest = std::max<qint64>(largest, text.size());
             out += ical::occurrences(text, start, end, budget);
         }
@@ -133,6 +221,7 @@ public:
 private:
     QString m_dataHome;
     QStringList m_folders;
+    FailureLog m_log{lcPlatform};
 };
 
 // The desktop's store plus the folders the user listed. Its source is chosen on first use, on
