@@ -31,9 +31,7 @@ MemoryBreakdown MemoryWatcher::takeReading()
 void MemoryWatcher::tick()
 {
     m_breakdown = takeReading();
-    m_history.append(m_breakdown.usedFraction());
-    if (m_history.size() > kHistoryCap)
-        m_history.remove(0, m_history.size() - kHistoryCap);
+    m_history.push(m_breakdown.usedFraction());
     emit updated();
 }
 

@@ -2,6 +2,7 @@
 // The RAM details screen's own sampler: one memory reading at construction, then one at
 // every whole second, with a two-minute history of the share in use.
 #include "checks/MemoryBreakdown.h"
+#include "monitors/MetricHistory.h"
 #include "monitors/SamplerScheduler.h"
 #include "platform/MemoryStats.h"
 
@@ -18,7 +19,8 @@ class MemoryWatcher : public QObject {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(corvane::MemoryBreakdown breakdown READ breakdown NOTIFY updated)
-    Q_PROPERTY(QList<double> history READ history NOTIFY updated)
+    // An object, so a drawing follows it without a copy of the list per reading.
+    Q_PROPERTY(corvane::MetricHistory *history READ historyObject CONSTANT)
 public:
     static constexpr int kHistoryCap = 120;
 
@@ -32,7 +34,8 @@ public:
     void tick();
 
     const MemoryBreakdown &breakdown() const { return m_breakdown; }
-    const QList<double> &history() const { return m_history; }
+    const QList<double> &history() const { return m_history.samples(); }
+    MetricHistory *historyObject() { return &m_history; }
     SamplerScheduler *scheduler() const { return m_scheduler.get(); }
 
 signals:
@@ -44,7 +47,7 @@ private:
     std::string m_meminfo;
     std::string m_psi;
     MemoryBreakdown m_breakdown;
-    QList<double> m_history;
+    MetricHistory m_history{kHistoryCap};
     std::unique_ptr<SamplerScheduler> m_scheduler;
 };
 

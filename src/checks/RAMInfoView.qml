@@ -163,7 +163,7 @@ Item {
                             objectName: "usedTrend"
                             Layout.fillWidth: true
                             Layout.preferredHeight: 40
-                            samples: watcher.history
+                            history: watcher.history
                             gradient: AppPalette.ramGradient
                             glowColor: ThemeManager.good
                             normalizedMax: 1.0

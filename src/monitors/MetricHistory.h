@@ -1,5 +1,5 @@
 #pragma once
-// The last 90 samples of one metric, oldest first. Written on the main thread only.
+// The last samples of one metric (90 unless told), oldest first. Written on the main thread only.
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -17,16 +17,17 @@ public:
     static constexpr int kCapacity = 90;
 
     explicit MetricHistory(QObject *parent = nullptr) : QObject(parent) {}
+    explicit MetricHistory(int capacity, QObject *parent = nullptr) : QObject(parent), m_capacity(capacity) {}
 
     const QList<double> &samples() const { return m_samples; }
-    int capacity() const { return kCapacity; }
+    int capacity() const { return m_capacity; }
 
-    // Appends, then drops from the front so the last 90 remain. Announces once per call.
+    // Appends, then drops from the front so the last `capacity` remain. Announces once per call.
     void push(double value)
     {
         m_samples.append(value);
-        if (m_samples.size() > kCapacity)
-            m_samples.remove(0, m_samples.size() - kCapacity);
+        if (m_samples.size() > m_capacity)
+            m_samples.remove(0, m_samples.size() - m_capacity);
         emit samplesChanged();
     }
 
@@ -34,6 +35,7 @@ signals:
     void samplesChanged();
 
 private:
+    int m_capacity = kCapacity;
     QList<double> m_samples;
 };
 
