@@ -24,8 +24,28 @@
 #include <private/qguiapplication_p.h>
 
 #include <memory>
+#include <utility>
 
 namespace corvane {
+
+namespace {
+// A place from the bus is whatever numbers the caller sent: the nearest point of a screen.
+QPoint onAScreen(QPoint p)
+{
+    QPoint best;
+    qint64 bestDistance = -1;
+    for (const QScreen *s : QGuiApplication::screens()) {
+        const QRect g = s->geometry();
+        const QPoint in(qBound(g.left(), p.x(), g.right()), qBound(g.top(), p.y(), g.bottom()));
+        const qint64 d = qAbs(qint64(in.x()) - p.x()) + qAbs(qint64(in.y()) - p.y());
+        if (bestDistance < 0 || d < bestDistance) {
+            best = in;
+            bestDistance = d;
+        }
+    }
+    return best;
+}
+} // namespace
 
 MenuBarExtra::MenuBarExtra(AppState *state, AppDelegate *delegate, QObject *parent)
     : QObject(parent), m_state(state), m_delegate(delegate)
@@ -34,11 +54,16 @@ MenuBarExtra::MenuBarExtra(AppState *state, AppDelegate *delegate, QObject *pare
     m_tray->setToolTip(QStringLiteral("Corvane"));
 
     m_menu = new QMenu(QStringLiteral("Widget"));
-    auto add = [this](const QString &title, const QKeySequence &keys, void (AppDelegate::*slot)()) {
+    // The menu is on the session bus too, where any program may click it as fast as it likes.
+    auto command = [this](QAction *a, void (AppDelegate::*slot)()) {
+        auto *fold = new PassFold([d = m_delegate, slot] { (d->*slot)(); }, a);
+        connect(a, &QAction::triggered, fold, &PassFold::request);
+    };
+    auto add = [this, command](const QString &title, const QKeySequence &keys, void (AppDelegate::*slot)()) {
         QAction *a = m_menu->addAction(title);
         a->setShortcut(keys);
         a->setShortcutVisibleInContextMenu(true);
-        connect(a, &QAction::triggered, m_delegate, slot);
+        command(a, slot);
     };
     add(QStringLiteral("Comută Bar Mode (sus pe ecran)"), QKeySequence(Qt::CTRL | Qt::Key_D), &AppDelegate::toggleBarMode);
     add(QStringLiteral("Comută Modul Desktop (lipit de wallpaper)"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D),
@@ -46,12 +71,14 @@ MenuBarExtra::MenuBarExtra(AppState *state, AppDelegate *delegate, QObject *pare
     add(QStringLiteral("Adu în Față"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F), &AppDelegate::bringToFront);
     // Without a way out here, a user whose popup cannot open has none.
     m_menu->addSeparator();
-    connect(m_menu->addAction(QStringLiteral("Ieșire")), &QAction::triggered, m_delegate, &AppDelegate::quit);
+    command(m_menu->addAction(QStringLiteral("Ieșire")), &AppDelegate::quit);
     m_tray->setContextMenu(m_menu);
 
+    m_toggle = new PassFold([this] { togglePopup(std::exchange(m_toggleAt, {})); }, this);
+    m_openMenu = new PassFold([this] { m_menu->popup(m_menuAt); }, this);
     connect(m_tray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason r) {
         if (r == QSystemTrayIcon::Trigger || r == QSystemTrayIcon::DoubleClick)
-            togglePopup();
+            m_toggle->request();
     });
     m_tray->show();
 
@@ -78,9 +105,15 @@ MenuBarExtra::MenuBarExtra(AppState *state, AppDelegate *delegate, QObject *pare
             m_item = new StatusNotifierItem(bus, m_menu, m_watch, this);
             m_item->setIcon(menuBarIcon(0));
             m_item->setToolTip(QStringLiteral("Corvane"), {});
-            connect(m_item, &StatusNotifierItem::activated, this, [this](QPoint at) { togglePopup(at); });
-            connect(m_item, &StatusNotifierItem::contextMenuRequested, this, [this](QPoint at) { m_menu->popup(at); });
-            connect(m_watch, &StatusNotifierWatch::heldChanged, m_tray, [this](bool held) { m_tray->setVisible(!held); });
+            connect(m_item, &StatusNotifierItem::activated, this, [this](QPoint at) {
+                m_toggleAt = onAScreen(at);
+                m_toggle->request();
+            });
+            connect(m_item, &StatusNotifierItem::contextMenuRequested, this, [this](QPoint at) {
+                m_menuAt = onAScreen(at);
+                m_openMenu->request();
+            });
+            connect(m_item, &StatusNotifierItem::registeredChanged, this, &MenuBarExtra::trayHostChanged);
         }
     }
     m_hostSeen = isAvailable();
@@ -88,6 +121,8 @@ MenuBarExtra::MenuBarExtra(AppState *state, AppDelegate *delegate, QObject *pare
 
 void MenuBarExtra::trayHostChanged()
 {
+    if (m_item)
+        m_tray->setVisible(!shownByWatcher());
     const bool available = isAvailable();
     if (available == m_hostSeen)
         return;
@@ -107,9 +142,15 @@ MenuBarExtra::~MenuBarExtra()
     delete m_menu;
 }
 
+bool MenuBarExtra::shownByWatcher() const
+{
+    // A watcher that refused the item, or an item never on the bus, shows nothing.
+    return m_watch && m_watch->held() && (m_qtOnWatcher || (m_item && m_item->isRegistered()));
+}
+
 bool MenuBarExtra::isAvailable() const
 {
-    if (m_watch && m_watch->held())
+    if (shownByWatcher())
         return true;
     // Qt's icon on a watcher is in no XEmbed tray, whatever one is there.
     return !m_qtOnWatcher && QSystemTrayIcon::isSystemTrayAvailable();

@@ -2,6 +2,7 @@
 // The tray icon (the menu-bar extra): brand mark plus the CPU temperature, a popup on
 // activation and the "Widget" commands in its context menu.
 #include "app/AppDelegate.h"
+#include "common/PassFold.h"
 
 #include <QIcon>
 #include <QObject>
@@ -46,6 +47,8 @@ private slots:
 
 private:
     void popupVisibilityChanged(bool visible);
+    // Whether a StatusNotifier tray shows an item of ours now (Qt's, or our own once taken).
+    bool shownByWatcher() const;
 
     AppState *m_state;
     AppDelegate *m_delegate;
@@ -57,6 +60,11 @@ private:
     // Ours, for a watcher that came after Qt chose an XEmbed tray.
     StatusNotifierItem *m_item = nullptr;
     QPointer<QQuickWindow> m_popup;
+    // Clicks from the tray, each run once per pass of the event loop however many come.
+    PassFold *m_toggle = nullptr;
+    PassFold *m_openMenu = nullptr;
+    QPoint m_toggleAt;
+    QPoint m_menuAt;
     QString m_label;
     bool m_hostSeen = false;
 };

@@ -12,6 +12,7 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include <atomic>
 #include <functional>
 
 namespace corvane::test {
@@ -41,6 +42,12 @@ public:
         m_items.clear();
     }
 
+    // A watcher that answers every item's registration with an error (and shows none).
+    void setRefusing(bool refusing) { m_refusing = refusing; }
+
+    // Registrations and property reads answered, refused ones too.
+    int answered() const { return m_answered; }
+
     // Bus names of the items that registered with this run.
     QStringList items() const
     {
@@ -65,8 +72,20 @@ public:
     // Called on the bus's own thread.
     bool handleMessage(const QDBusMessage &msg, const QDBusConnection &conn) override
     {
+        const bool handled = answer(msg, conn);
+        m_answered += handled;
+        return handled;
+    }
+
+private:
+    bool answer(const QDBusMessage &msg, const QDBusConnection &conn)
+    {
         const QString member = msg.member();
         if (msg.interface() == QLatin1String(kService) && member == u"RegisterStatusNotifierItem") {
+            if (m_refusing) {
+                conn.send(msg.createErrorReply(QDBusError::AccessDenied, QStringLiteral("not shown here")));
+                return true;
+            }
             const QString service = msg.arguments().value(0).toString();
             {
                 QMutexLocker l(&m_mutex);
@@ -97,11 +116,12 @@ public:
         return false; // introspection is answered by Qt from introspect()
     }
 
-private:
     mutable QMutex m_mutex;
     QStringList m_items;
     QString m_name;
     int m_runs = 0;
+    std::atomic<bool> m_refusing = false;
+    std::atomic<int> m_answered = 0;
 };
 
 // The panel's side of an item: its menu read over `bus` and the first entry `pick` takes (by

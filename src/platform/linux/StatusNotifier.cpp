@@ -132,6 +132,10 @@ void registerTypes()
         qDBusRegisterMetaType<DBusMenuEvent>();
         qDBusRegisterMetaType<DBusMenuEventList>();
         qDBusRegisterMetaType<QList<QStringList>>();
+        // The bus finds a slot's argument types by the names written in its signature: the
+        // lists' own names must lead to their types too, or those methods are not offered.
+        qRegisterMetaType<DBusMenuItemPropertiesList>("corvane::DBusMenuItemPropertiesList");
+        qRegisterMetaType<DBusMenuEventList>("corvane::DBusMenuEventList");
         return true;
     }();
     (void)done;
@@ -336,7 +340,14 @@ DBusMenuItemPropertiesList MenuObject::GetGroupProperties(const QList<int> &ids,
 
 QDBusVariant MenuObject::GetProperty(int id, const QString &name)
 {
-    return QDBusVariant(properties(id, {name}).value(name));
+    const QVariantMap found = properties(id, {name});
+    if (!found.contains(name)) {
+        if (calledFromDBus())
+            sendErrorReply(QDBusError::InvalidArgs, known(id) ? QStringLiteral("Menu item %1 has no property %2").arg(id).arg(name)
+                                                             : QStringLiteral("No menu item %1").arg(id));
+        return QDBusVariant(QVariant(false)); // not sent: the error goes instead
+    }
+    return QDBusVariant(found.value(name));
 }
 
 void MenuObject::Event(int id, const QString &eventId, const QDBusVariant &, uint)
@@ -377,7 +388,7 @@ QList<int> MenuObject::AboutToShowGroup(const QList<int> &ids, QList<int> &idErr
 // ---------------------------------------------------------------------------------------------
 
 StatusNotifierItem::StatusNotifierItem(const QDBusConnection &bus, QMenu *menu, StatusNotifierWatch *watch, QObject *parent)
-    : QObject(parent), m_bus(bus)
+    : QObject(parent), m_bus(bus), m_watch(watch)
 {
     registerTypes();
     m_item = new sni::ItemObject(this);
@@ -391,6 +402,11 @@ StatusNotifierItem::StatusNotifierItem(const QDBusConnection &bus, QMenu *menu, 
         return;
     }
     connect(watch, &StatusNotifierWatch::watcherAppeared, this, &StatusNotifierItem::registerWith);
+    // A watcher gone or replaced holds the item no more.
+    connect(watch, &StatusNotifierWatch::heldChanged, this, [this] {
+        if (m_registeredWith != m_watch->owner())
+            setRegisteredWith({});
+    });
     if (!watch->owner().isEmpty())
         registerWith(watch->owner());
 }
@@ -408,10 +424,23 @@ void StatusNotifierItem::registerWith(const QString &watcher)
     QDBusMessage call = QDBusMessage::createMethodCall(watcher, kWatcherPath, StatusNotifierWatch::service(),
                                                        QStringLiteral("RegisterStatusNotifierItem"));
     call << m_bus.baseService();
-    whenAnswered(this, m_bus.asyncCall(call), [](const QDBusPendingCall &done) {
-        if (done.isError())
+    setRegisteredWith({});
+    whenAnswered(this, m_bus.asyncCall(call), [this, watcher](const QDBusPendingCall &done) {
+        if (done.isError()) {
             qCWarning(lcPlatform) << "The tray did not take the icon:" << done.error().message();
+            return;
+        }
+        if (watcher == m_watch->owner())
+            setRegisteredWith(watcher);
     });
+}
+
+void StatusNotifierItem::setRegisteredWith(const QString &watcher)
+{
+    const bool was = isRegistered();
+    m_registeredWith = watcher;
+    if (isRegistered() != was)
+        emit registeredChanged(isRegistered());
 }
 
 void StatusNotifierItem::setIcon(const QIcon &icon)

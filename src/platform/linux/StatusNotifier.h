@@ -3,6 +3,7 @@
 // watcher on the session bus followed as it comes and goes, and a tray item of our own with
 // its menu (com.canonical.dbusmenu) for a watcher that came after Qt chose how to show the icon.
 #include <QDBusConnection>
+#include <QDBusContext>
 #include <QDBusVariant>
 #include <QIcon>
 #include <QList>
@@ -114,8 +115,12 @@ public:
     SniToolTip m_toolTip;
 
 public slots:
+    // Where from the caller says: any number, not a place on a screen until checked.
     Q_SCRIPTABLE void Activate(int x, int y) { emit activated(QPoint(x, y)); }
     Q_SCRIPTABLE void ContextMenu(int x, int y) { emit contextMenuRequested(QPoint(x, y)); }
+    // Hosts send a middle click and the wheel too; the item has nothing to do with them.
+    Q_SCRIPTABLE void SecondaryActivate(int, int) {}
+    Q_SCRIPTABLE void Scroll(int, const QString &) {}
 
 signals:
     Q_SCRIPTABLE void NewIcon();
@@ -125,8 +130,8 @@ signals:
 };
 
 // com.canonical.dbusmenu over the actions of a QMenu: one level, ids by position (1, 2, …),
-// the root 0.
-class MenuObject : public QObject {
+// the root 0. A call naming an item or property it lacks gets an error back, never silence.
+class MenuObject : public QObject, protected QDBusContext {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "com.canonical.dbusmenu")
     Q_PROPERTY(uint Version READ version)
@@ -172,18 +177,24 @@ public:
     void setToolTip(const QString &title, const QString &text);
     // Whether the object is on the bus (another object may hold the path on a shared connection).
     bool isExported() const { return m_exported; }
+    // Whether the watcher now on the bus took the item: only then can a tray show it.
+    bool isRegistered() const { return !m_registeredWith.isEmpty(); }
 
 signals:
     void activated(QPoint at);
     void contextMenuRequested(QPoint at);
+    void registeredChanged(bool registered);
 
 private:
     void registerWith(const QString &watcher);
+    void setRegisteredWith(const QString &watcher);
 
     QDBusConnection m_bus;
+    StatusNotifierWatch *m_watch;
     sni::ItemObject *m_item;
     sni::MenuObject *m_menu;
     bool m_exported = false;
+    QString m_registeredWith; // the watcher's unique name; empty while none took the item
 };
 
 } // namespace corvane
