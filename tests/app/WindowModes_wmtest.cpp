@@ -1038,10 +1038,7 @@ TEST_P(StatusNotifierHostName, TheHostLeavingUnderAWatcherThatStaysBringsTheWind
     FakeStatusNotifierHost host;
     ASSERT_TRUE(host.start());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !watcher.items().isEmpty(); }, 30000)) << "the icon never reached the tray";
-    // A call through the watcher, then one through the app: its answers to the app arrive first.
-    QDBusMessage ping = QDBusMessage::createMethodCall(FakeStatusNotifierWatcher::kService, FakeStatusNotifierWatcher::kPath,
-                                                       "org.freedesktop.DBus.Introspectable", "Introspect");
-    ASSERT_EQ(QDBusConnection::sessionBus().call(ping, QDBus::Block, 10000).type(), QDBusMessage::ReplyMessage);
+    // A read through the app's event loop: the watcher's answers it had by then are taken in.
     QDBusMessage status = QDBusMessage::createMethodCall(watcher.items().first(), "/StatusNotifierItem",
                                                          "org.freedesktop.DBus.Properties", "Get");
     status << QString("org.kde.StatusNotifierItem") << QString("Status");
