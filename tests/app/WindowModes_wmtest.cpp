@@ -46,6 +46,7 @@
 #include <csignal>
 
 using namespace corvane;
+using corvane::test::FakeStatusNotifierHost;
 using corvane::test::FakeStatusNotifierWatcher;
 using corvane::test::clickTrayMenu;
 
@@ -1008,6 +1009,52 @@ TEST_P(StatusNotifierTray, ClosingTheWindowFollowsTheWatcher)
 }
 
 INSTANTIATE_TEST_SUITE_P(Watcher, StatusNotifierTray,
+                         ::testing::Values(WatcherStarts::BeforeTheApp, WatcherStarts::AfterTheApp),
+                         [](const ::testing::TestParamInfo<WatcherStarts> &i) {
+                             return i.param == WatcherStarts::BeforeTheApp ? "BeforeTheApp" : "AfterTheApp";
+                         });
+
+class StatusNotifierHostName : public ::testing::TestWithParam<WatcherStarts> {};
+
+// Plasma's watcher lives in kded: it outlives plasmashell, says a host is there before and
+// after any, and never says one left (as the stand-in does). The host's own name going is the
+// tray gone: the closed window comes back, and closing it then quits.
+TEST_P(StatusNotifierHostName, TheHostLeavingUnderAWatcherThatStaysBringsTheWindowBack)
+{
+    if (!wmAvailable())
+        GTEST_SKIP() << "needs an X server with a window manager";
+    ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable()) << "a tray is already there";
+    FakeStatusNotifierWatcher watcher;
+    if (GetParam() == WatcherStarts::BeforeTheApp) {
+        ASSERT_TRUE(watcher.start());
+    }
+    LaunchedApp app;
+    app.start({});
+    const QString main = app.mainWindow();
+    ASSERT_FALSE(main.isEmpty());
+    if (GetParam() == WatcherStarts::AfterTheApp) {
+        ASSERT_TRUE(watcher.start());
+    }
+    FakeStatusNotifierHost host;
+    ASSERT_TRUE(host.start());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !watcher.items().isEmpty(); }, 30000)) << "the icon never reached the tray";
+    // A read through the app's event loop: the watcher's answers it had by then are taken in.
+    QDBusMessage status = QDBusMessage::createMethodCall(watcher.items().first(), "/StatusNotifierItem",
+                                                         "org.freedesktop.DBus.Properties", "Get");
+    status << QString("org.kde.StatusNotifierItem") << QString("Status");
+    ASSERT_EQ(QDBusConnection::sessionBus().call(status, QDBus::Block, 10000).type(), QDBusMessage::ReplyMessage);
+
+    closeThroughManager(main);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !app.windows().contains(main); }, 30000));
+    host.stop();
+    const QString back = app.mainWindow();
+    ASSERT_NE(app.pid(), 0) << "closing the window quit the app while a host showed its icon";
+    ASSERT_FALSE(back.isEmpty()) << "with the host gone the app stayed out of reach";
+    closeThroughManager(back);
+    EXPECT_EQ(app.exitCode(), 0) << "closing the window without a host left the app running";
+}
+
+INSTANTIATE_TEST_SUITE_P(Watcher, StatusNotifierHostName,
                          ::testing::Values(WatcherStarts::BeforeTheApp, WatcherStarts::AfterTheApp),
                          [](const ::testing::TestParamInfo<WatcherStarts> &i) {
                              return i.param == WatcherStarts::BeforeTheApp ? "BeforeTheApp" : "AfterTheApp";

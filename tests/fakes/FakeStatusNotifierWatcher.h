@@ -2,6 +2,7 @@
 // A stand-in for a panel's StatusNotifier watcher on the private session bus: it takes the
 // watcher's name on a connection of its own, says a host shows its items, and records the
 // items that register. Stopping it drops the connection, as a panel that exits does.
+#include <QCoreApplication>
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusObjectPath>
@@ -122,6 +123,31 @@ private:
     int m_runs = 0;
     std::atomic<bool> m_refusing = false;
     std::atomic<int> m_answered = 0;
+};
+
+// A panel's host beside the watcher: the org.kde.StatusNotifierHost-* name hosts own while they
+// show items, on a connection of its own that stopping drops, as a panel that exits does.
+class FakeStatusNotifierHost {
+public:
+    ~FakeStatusNotifierHost() { stop(); }
+    bool start()
+    {
+        static int runs = 0;
+        ++runs;
+        m_name = QStringLiteral("fake-sni-host-%1").arg(runs);
+        QDBusConnection c = QDBusConnection::connectToBus(QDBusConnection::SessionBus, m_name);
+        return c.isConnected()
+            && c.registerService(QStringLiteral("org.kde.StatusNotifierHost-%1-%2").arg(QCoreApplication::applicationPid()).arg(runs));
+    }
+    void stop()
+    {
+        if (!m_name.isEmpty())
+            QDBusConnection::disconnectFromBus(m_name);
+        m_name.clear();
+    }
+
+private:
+    QString m_name;
 };
 
 // The panel's side of an item: its menu read over `bus` and the first entry `pick` takes (by

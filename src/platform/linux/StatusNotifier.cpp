@@ -24,6 +24,7 @@ namespace {
 const QString kWatcherPath = QStringLiteral("/StatusNotifierWatcher");
 const QString kItemPath = QStringLiteral("/StatusNotifierItem");
 const QString kMenuPath = QStringLiteral("/MenuBar");
+const QString kHostPrefix = QStringLiteral("org.kde.StatusNotifierHost-");
 } // namespace
 
 QDBusArgument &operator<<(QDBusArgument &arg, const SniPixmap &p)
@@ -216,16 +217,36 @@ StatusNotifierWatch::StatusNotifierWatch(const QDBusConnection &bus, bool shownN
             [this](const QString &, const QString &, const QString &now) { ownerChanged(now); });
     // A panel may restart its host under a watcher that stays (Plasma keeps the watcher elsewhere).
     m_bus.connect(service(), kWatcherPath, service(), QStringLiteral("StatusNotifierHostRegistered"), this,
-                  SLOT(readHosts()));
+                  SLOT(hostRegistered()));
     m_bus.connect(service(), kWatcherPath, service(), QStringLiteral("StatusNotifierHostUnregistered"), this,
                   SLOT(readHosts()));
+    // The hosts' own names. Qt turns the trailing '*' into the bus's arg0namespace rule, which
+    // matches whole '.'-separated elements only, so "…Host-1234" is caught through all of
+    // org.kde and picked out here.
+    auto *hosts = new QDBusServiceWatcher(QStringLiteral("org.kde*"), bus, QDBusServiceWatcher::WatchForOwnerChange, this);
+    connect(hosts, &QDBusServiceWatcher::serviceOwnerChanged, this,
+            [this](const QString &name, const QString &, const QString &now) { nameChanged(name, now); });
+    QDBusMessage names = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                                                        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("ListNames"));
+    whenAnswered(this, m_bus.asyncCall(names), [this](const QDBusPendingCall &call) {
+        const QDBusPendingReply<QStringList> reply(call);
+        if (!reply.isValid())
+            return;
+        // Sent after every change heard before it, so newer than those.
+        m_hostNames.clear();
+        for (const QString &name : reply.value())
+            if (name.startsWith(kHostPrefix))
+                m_hostNames.insert(name);
+        m_hostNamesSeen = m_hostNamesSeen || !m_hostNames.isEmpty();
+        update();
+    });
     // Known from the start, so a window closed at once already counts the tray: the bus itself
     // names the owner, and a caller that has just seen a host there says so (the watcher's own
     // answer follows).
     if (QDBusConnectionInterface *daemon = m_bus.interface())
         m_owner = daemon->serviceOwner(service()).value();
     m_hosts = shownNow;
-    m_held = held();
+    m_held = shown();
     readHosts();
 }
 
@@ -264,12 +285,46 @@ void StatusNotifierWatch::readHosts()
     });
 }
 
+void StatusNotifierWatch::nameChanged(const QString &name, const QString &owner)
+{
+    if (!name.startsWith(kHostPrefix))
+        return;
+    if (owner.isEmpty()) {
+        m_hostNames.remove(name);
+        update();
+        return;
+    }
+    m_hostNames.insert(name);
+    m_hostNamesSeen = true;
+    readHosts(); // counts once the watcher confirms it
+}
+
+void StatusNotifierWatch::hostRegistered()
+{
+    // A host with no such name: the watcher's word alone counts again.
+    if (m_hostNames.isEmpty())
+        m_hostNamesSeen = false;
+    readHosts();
+}
+
 void StatusNotifierWatch::setHosts(bool hosts)
 {
     m_hosts = hosts;
-    if (held() == m_held)
+    update();
+}
+
+// Once hosts have shown themselves by name, the last name gone is the tray gone whatever the
+// watcher says: Plasma's watcher lives in kded, outlives plasmashell and never hears it leave.
+bool StatusNotifierWatch::shown() const
+{
+    return !m_owner.isEmpty() && m_hosts && !(m_hostNamesSeen && m_hostNames.isEmpty());
+}
+
+void StatusNotifierWatch::update()
+{
+    if (shown() == m_held)
         return;
-    m_held = held();
+    m_held = !m_held;
     emit heldChanged(m_held);
 }
 

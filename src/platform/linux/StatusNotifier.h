@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QPoint>
 #include <QPointer>
+#include <QSet>
 #include <QVariantMap>
 
 class QDBusServiceWatcher;
@@ -53,7 +54,9 @@ using DBusMenuEventList = QList<DBusMenuEvent>;
 
 // Whether a StatusNotifier watcher is on the bus with a host that shows its items. The
 // watcher's name is followed as it changes owner (a panel started late, restarted or gone),
-// and its hosts as they register and leave; nothing waits on the bus.
+// its hosts as they register and leave, and the names hosts own while they show items
+// (org.kde.StatusNotifierHost-*), which go with a host its watcher outlives; nothing waits on
+// the bus.
 class StatusNotifierWatch : public QObject {
     Q_OBJECT
 public:
@@ -61,7 +64,7 @@ public:
     StatusNotifierWatch(const QDBusConnection &bus, bool shownNow, QObject *parent = nullptr);
     static const QString &service();
 
-    bool held() const { return !m_owner.isEmpty() && m_hosts; }
+    bool held() const { return m_held; }
     // The watcher's unique name now; empty while there is none.
     QString owner() const { return m_owner; }
 
@@ -72,15 +75,21 @@ signals:
 
 private slots:
     void readHosts();
+    void hostRegistered();
 
 private:
+    void nameChanged(const QString &name, const QString &owner);
     void ownerChanged(const QString &owner);
     void setHosts(bool hosts);
+    bool shown() const;
+    void update();
 
     QDBusConnection m_bus;
     QDBusServiceWatcher *m_watcher;
     QString m_owner;
     bool m_hosts = false;
+    QSet<QString> m_hostNames;
+    bool m_hostNamesSeen = false;
     bool m_held = false;
 };
 
