@@ -29,9 +29,9 @@ public:
 };
 
 // Some managers (fluxbox) hand a newly mapped window the keyboard whatever user time it
-// carries, at least while the focus sits on a child window of another program. One told by
-// ICCCM's input hint that the window takes no focus leaves it alone; the hint is given back
-// once the window is on screen, so a click or an activation focuses it as usual.
+// carries. Told by ICCCM's input hint that the window takes no focus, they leave it alone;
+// the hint is given back once the window is on screen, so a click or an activation
+// focuses it as usual.
 class FocusHold final : public QObject {
 public:
     void hold(QWindow *w)
