@@ -98,11 +98,13 @@ CONF
       # settings (focus stealing prevention on) are XFCE's defaults.
       xfwm4) NO_AT_BRIDGE=1 xfwm4 --compositor=off --sm-client-disable >/dev/null 2>&1 & ;;
       # A settings file of its own: the first run would set a wallpaper through an external
-      # tool and report its failure in a window of its own.
+      # tool and report its failure in a window of its own. Its toolbar keeps everything but
+      # the tray, so the tests' own tray is the one that comes and goes.
       fluxbox)
         rc=$(mktemp -d)
         printf 'background: none\n' >"$rc/overlay"
         printf 'session.styleOverlay: %s\nsession.screen0.rootCommand: true\n' "$rc/overlay" >"$rc/init"
+        printf 'session.screen0.toolbar.tools: prevworkspace, workspacename, nextworkspace, iconbar\n' >>"$rc/init"
         fluxbox -rc "$rc/init" >/dev/null 2>&1 & ;;
       *) echo "unknown window manager: $name" >&2; exit 2 ;;
     esac

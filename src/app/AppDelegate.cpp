@@ -342,9 +342,12 @@ void AppDelegate::showMainWindow(bool activate)
     if (m_savedStates && !(m_mainWindow->windowStates() & m_savedStates))
         m_mainWindow->setWindowStates(m_mainWindow->windowStates() | m_savedStates);
     // Unasked for, the window must not take the keyboard as it maps: Qt then tells the
-    // window manager a user time of 0, which it reads as "do not focus".
-    if (!activate)
+    // window manager a user time of 0, which it reads as "do not focus", and for a manager
+    // that ignores it the window takes no focus at all until it is on screen.
+    if (!activate) {
+        m_ws->declineFocusOnShow(m_mainWindow);
         m_mainWindow->setProperty("_q_showWithoutActivating", true);
+    }
     m_mainWindow->show();
     if (!activate)
         m_mainWindow->setProperty("_q_showWithoutActivating", QVariant());

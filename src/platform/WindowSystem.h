@@ -25,6 +25,10 @@ public:
     virtual void keepOutOfTaskbar(QWindow *w) { (void)w; }
     // Brings a window to the front and gives it focus.
     virtual void activate(QWindow *w) = 0;
+    // The window's next show (or return from minimised) leaves the keyboard where it is, even
+    // under a manager that ignores the user time Qt gives it; once on screen (or hidden
+    // again) it takes the focus as before. Call just before showing a window nobody asked for.
+    virtual void declineFocusOnShow(QWindow *w) { (void)w; }
     // Other programs' panels and docks on screen (a tray among them), in the app's logical
     // pixels. Those that reserve no screen space still need their row kept free.
     virtual QList<QRect> panels() { return {}; }

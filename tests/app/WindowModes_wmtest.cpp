@@ -1494,8 +1494,6 @@ TEST(TrayGoneUnderWm, TheWindowComesBackLeavingTheKeyboardWhereItIs)
 {
     if (!wmAvailable())
         GTEST_SKIP() << "needs an X server with a window manager";
-    if (windowManagerName() == "Fluxbox")
-        GTEST_SKIP() << "fluxbox gives a new window the focus while the keyboard is on another program's child window";
     ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable()) << "a tray is already there";
     LaunchedApp app;
     app.start({});
@@ -1528,4 +1526,13 @@ TEST(TrayGoneUnderWm, TheWindowComesBackLeavingTheKeyboardWhereItIs)
     type("fghij");
     EXPECT_TRUE(QTest::qWaitFor([&] { return other.keys() == typed; }, 20000))
         << other.keys() << " of " << typed << " keys reached the program";
+
+    // Back on screen it takes the keyboard as any window does: a click gives it.
+    const QString back = app.mainWindow();
+    QMap<QString, int> geo;
+    for (const QString &line : lines(run("xdotool", {"getwindowgeometry", "--shell", back})))
+        geo[line.section('=', 0, 0)] = line.section('=', 1).toInt();
+    clickAt(QPoint(geo["X"] + geo["WIDTH"] / 2, geo["Y"] + geo["HEIGHT"] / 2));
+    EXPECT_TRUE(focusStaysOn(back.toUInt()))
+        << "after a click the keyboard focus is on " << run("xdotool", {"getwindowfocus", "-f"}).toStdString();
 }

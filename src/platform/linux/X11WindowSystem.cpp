@@ -2,6 +2,7 @@
 
 #include <QAbstractNativeEventFilter>
 #include <QCoreApplication>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QSet>
@@ -25,6 +26,44 @@ public:
         w->raise();
         w->requestActivate();
     }
+};
+
+// Some managers (fluxbox) hand a newly mapped window the keyboard whatever user time it
+// carries. Told by ICCCM's input hint that the window takes no focus, they leave it alone;
+// the hint is given back once the window is on screen, so a click or an activation
+// focuses it as usual.
+class FocusHold final : public QObject {
+public:
+    void hold(QWindow *w)
+    {
+        if (w->flags() & Qt::WindowDoesNotAcceptFocus)
+            return; // given back only where it was taken here
+        w->setFlag(Qt::WindowDoesNotAcceptFocus, true);
+        w->installEventFilter(this);
+        connect(w, &QObject::destroyed, this, [this](QObject *gone) { m_held.remove(gone); });
+        m_held.insert(w);
+    }
+
+    void release(QWindow *w)
+    {
+        if (!m_held.remove(w))
+            return;
+        w->disconnect(this);
+        w->removeEventFilter(this);
+        w->setFlag(Qt::WindowDoesNotAcceptFocus, false);
+    }
+
+    bool eventFilter(QObject *o, QEvent *e) override
+    {
+        auto *w = static_cast<QWindow *>(o);
+        // By the time it is exposed, the manager has read the hint for this map.
+        if ((e->type() == QEvent::Expose && w->isExposed()) || e->type() == QEvent::Hide)
+            release(w);
+        return false;
+    }
+
+private:
+    QSet<QObject *> m_held;
 };
 
 class X11WindowSystem final : public QtOnlyWindowSystem, public QAbstractNativeEventFilter {
@@ -74,11 +113,14 @@ public:
     // the window asks again with a fresh time and takes it itself.
     void activate(QWindow *w) override
     {
+        m_focusHold.release(w); // Qt refuses to activate a window that takes no focus
         QtOnlyWindowSystem::activate(w);
         filterRootEvents();
         m_focusWanted = w;
         m_focusRetries = 3;
     }
+
+    void declineFocusOnShow(QWindow *w) override { m_focusHold.hold(w); }
 
     void watchPanels(QObject *context, std::function<void()> changed) override
     {
@@ -420,6 +462,7 @@ private:
     xcb_atom_t m_timeAtom = XCB_ATOM_NONE;
     QObject m_context; // ends the connections made for this object
     std::vector<Watcher> m_watchers;
+    FocusHold m_focusHold;
     QPointer<QWindow> m_focusWanted;
     int m_focusRetries = 0;
 };
