@@ -253,7 +253,10 @@ TEST_P(QuitFrom, EndsCleanly)
         ev.data.data32[0] = atom("WM_DELETE_WINDOW");
         xcb_send_event(c, 0, ev.window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char *>(&ev));
         xcb_flush(c);
+        // Kept until the window is gone: a server may drop what a client that left sent unread.
+        const bool closed = QTest::qWaitFor([&] { return !xWindows().contains(main) || !running(); }, 60000);
         xcb_disconnect(c);
+        ASSERT_TRUE(closed);
         ASSERT_TRUE(QTest::qWaitFor([&] { return releases() == 1 || !running(); }, 60000));
         ASSERT_TRUE(xWindows().isEmpty());
         break;
