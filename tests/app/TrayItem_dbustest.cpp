@@ -110,8 +110,9 @@ TEST_F(TrayItemOnTheBus, EveryCallIsAnsweredAndAFloodCostsOneRunPerPass)
          [&](const QDBusMessage &, int opened, int) {
              ASSERT_EQ(opened, 1);
              const QPoint centre = tray.popupWindow()->geometry().center();
-             EXPECT_TRUE(std::any_of(QGuiApplication::screens().begin(), QGuiApplication::screens().end(),
-                                     [&](QScreen *s) { return s->geometry().contains(centre); }));
+             const QList<QScreen *> screens = QGuiApplication::screens();
+             EXPECT_TRUE(std::any_of(screens.begin(), screens.end(), [&](QScreen *s) { return s->geometry().contains(centre); }))
+                 << centre.x() << "," << centre.y();
          }},
         {"a flood of clicks on a menu entry", menu, "Event", {bringBack, "clicked", noData, 0u}, kFlood, false,
          [&](const QDBusMessage &, int, int commands) {
