@@ -401,7 +401,11 @@ void AppDelegate::bringBack(bool activate)
         if (!m_mainWindow->isVisible()) {
             showMainWindow(activate);
         } else {
-            restoreIfMinimised(); // a minimised window is still "visible"
+            // A minimised window is still "visible"; restored, it maps again, and unasked it
+            // must not take the keyboard then either.
+            if (!activate && (m_mainWindow->windowStates() & Qt::WindowMinimized))
+                m_ws->declineFocusOnShow(m_mainWindow);
+            restoreIfMinimised();
             if (activate)
                 m_ws->activate(m_mainWindow);
             else

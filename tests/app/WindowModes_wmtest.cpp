@@ -1490,7 +1490,9 @@ TEST_F(BarModeUnderWm, TheTrayPopupStaysOutOfTheTaskbar)
 // The window closed into the tray, the user typing in another program (one that keeps its
 // focus on a child window, as Java's toolkit does): when the tray goes, the window comes back
 // on screen and every key typed before, meanwhile and after still reaches that program.
-TEST(TrayGoneUnderWm, TheWindowComesBackLeavingTheKeyboardWhereItIs)
+class TrayGoneUnderWm : public ::testing::TestWithParam<LeftBy> {};
+
+TEST_P(TrayGoneUnderWm, TheWindowComesBackLeavingTheKeyboardWhereItIs)
 {
     if (!wmAvailable())
         GTEST_SKIP() << "needs an X server with a window manager";
@@ -1502,8 +1504,13 @@ TEST(TrayGoneUnderWm, TheWindowComesBackLeavingTheKeyboardWhereItIs)
     QProcess trayer;
     trayer.start("trayer", {"--edge", "bottom", "--SetDockType", "true", "--height", "26"});
     ASSERT_TRUE(QTest::qWaitFor([&] { return app.windows().size() == 2; }, 30000)) << "the icon did not dock";
-    closeThroughManager(main);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !app.windows().contains(main); }, 30000));
+    if (GetParam() == LeftBy::Closing) {
+        closeThroughManager(main);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !app.windows().contains(main); }, 30000));
+    } else {
+        run("xdotool", {"windowminimize", main});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return run("xprop", {"-id", main, "WM_STATE"}).contains("Iconic"); }, 30000));
+    }
 
     FocusChildClient other(QRect(40, 60, 300, 160));
     ASSERT_NE(other.child(), 0u) << "the other program did not start";
@@ -1536,3 +1543,8 @@ TEST(TrayGoneUnderWm, TheWindowComesBackLeavingTheKeyboardWhereItIs)
     EXPECT_TRUE(focusStaysOn(back.toUInt()))
         << "after a click the keyboard focus is on " << run("xdotool", {"getwindowfocus", "-f"}).toStdString();
 }
+
+INSTANTIATE_TEST_SUITE_P(Left, TrayGoneUnderWm, ::testing::Values(LeftBy::Closing, LeftBy::Minimising),
+                         [](const ::testing::TestParamInfo<LeftBy> &i) {
+                             return i.param == LeftBy::Closing ? "WindowClosed" : "WindowMinimised";
+                         });
