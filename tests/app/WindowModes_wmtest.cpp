@@ -954,26 +954,35 @@ INSTANTIATE_TEST_SUITE_P(Trayer, LateTray, ::testing::Values(LeftBy::Closing, Le
 enum class WatcherStarts { BeforeTheApp, AfterTheApp };
 void PrintTo(WatcherStarts when, std::ostream *os) { *os << (when == WatcherStarts::BeforeTheApp ? "before" : "after"); }
 
-class StatusNotifierTray : public ::testing::TestWithParam<WatcherStarts> {};
+// What goes with the panel: its watcher, or only its host's name (Plasma's watcher lives in
+// kded, outlives plasmashell, says a host is there before and after any, and never says one
+// left, as the stand-in does).
+enum class Leaving { Watcher, HostName };
+void PrintTo(Leaving l, std::ostream *os) { *os << (l == Leaving::Watcher ? "watcher" : "host name"); }
+
+class StatusNotifierTray : public ::testing::TestWithParam<std::tuple<WatcherStarts, Leaving>> {};
 
 // KDE's, GNOME's and sway's trays are a watcher on the session bus. One that starts after the
 // app (the login race) still gets the icon, whose menu brings the closed window back; closing
-// the window keeps the app while a watcher shows the icon; a watcher that goes brings the
-// window back, and closing it then quits.
+// the window keeps the app while a watcher shows the icon; a watcher or host that goes brings
+// the window back, and closing it then quits.
 TEST_P(StatusNotifierTray, ClosingTheWindowFollowsTheWatcher)
 {
     if (!wmAvailable())
         GTEST_SKIP() << "needs an X server with a window manager";
     ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable()) << "a tray is already there";
+    const auto [starts, leaving] = GetParam();
     FakeStatusNotifierWatcher watcher;
-    if (GetParam() == WatcherStarts::BeforeTheApp) {
+    FakeStatusNotifierHost host;
+    ASSERT_TRUE(host.start());
+    if (starts == WatcherStarts::BeforeTheApp) {
         ASSERT_TRUE(watcher.start());
     }
     LaunchedApp app;
     app.start({});
     const QString main = app.mainWindow();
     ASSERT_FALSE(main.isEmpty());
-    if (GetParam() == WatcherStarts::AfterTheApp) {
+    if (starts == WatcherStarts::AfterTheApp) {
         ASSERT_TRUE(watcher.start());
     }
     ASSERT_TRUE(QTest::qWaitFor([&] { return !watcher.items().isEmpty(); }, 30000)) << "the icon never reached the tray";
@@ -1000,7 +1009,10 @@ TEST_P(StatusNotifierTray, ClosingTheWindowFollowsTheWatcher)
 
     closeThroughManager(reopened);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !app.windows().contains(reopened); }, 30000));
-    watcher.stop();
+    if (leaving == Leaving::Watcher)
+        watcher.stop();
+    else
+        host.stop();
     const QString back = app.mainWindow();
     ASSERT_NE(app.pid(), 0);
     ASSERT_FALSE(back.isEmpty()) << "with the tray gone the app stayed out of reach";
@@ -1009,55 +1021,11 @@ TEST_P(StatusNotifierTray, ClosingTheWindowFollowsTheWatcher)
 }
 
 INSTANTIATE_TEST_SUITE_P(Watcher, StatusNotifierTray,
-                         ::testing::Values(WatcherStarts::BeforeTheApp, WatcherStarts::AfterTheApp),
-                         [](const ::testing::TestParamInfo<WatcherStarts> &i) {
-                             return i.param == WatcherStarts::BeforeTheApp ? "BeforeTheApp" : "AfterTheApp";
-                         });
-
-class StatusNotifierHostName : public ::testing::TestWithParam<WatcherStarts> {};
-
-// Plasma's watcher lives in kded: it outlives plasmashell, says a host is there before and
-// after any, and never says one left (as the stand-in does). The host's own name going is the
-// tray gone: the closed window comes back, and closing it then quits.
-TEST_P(StatusNotifierHostName, TheHostLeavingUnderAWatcherThatStaysBringsTheWindowBack)
-{
-    if (!wmAvailable())
-        GTEST_SKIP() << "needs an X server with a window manager";
-    ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable()) << "a tray is already there";
-    FakeStatusNotifierWatcher watcher;
-    if (GetParam() == WatcherStarts::BeforeTheApp) {
-        ASSERT_TRUE(watcher.start());
-    }
-    LaunchedApp app;
-    app.start({});
-    const QString main = app.mainWindow();
-    ASSERT_FALSE(main.isEmpty());
-    if (GetParam() == WatcherStarts::AfterTheApp) {
-        ASSERT_TRUE(watcher.start());
-    }
-    FakeStatusNotifierHost host;
-    ASSERT_TRUE(host.start());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !watcher.items().isEmpty(); }, 30000)) << "the icon never reached the tray";
-    // A read through the app's event loop: the watcher's answers it had by then are taken in.
-    QDBusMessage status = QDBusMessage::createMethodCall(watcher.items().first(), "/StatusNotifierItem",
-                                                         "org.freedesktop.DBus.Properties", "Get");
-    status << QString("org.kde.StatusNotifierItem") << QString("Status");
-    ASSERT_EQ(QDBusConnection::sessionBus().call(status, QDBus::Block, 10000).type(), QDBusMessage::ReplyMessage);
-
-    closeThroughManager(main);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !app.windows().contains(main); }, 30000));
-    host.stop();
-    const QString back = app.mainWindow();
-    ASSERT_NE(app.pid(), 0) << "closing the window quit the app while a host showed its icon";
-    ASSERT_FALSE(back.isEmpty()) << "with the host gone the app stayed out of reach";
-    closeThroughManager(back);
-    EXPECT_EQ(app.exitCode(), 0) << "closing the window without a host left the app running";
-}
-
-INSTANTIATE_TEST_SUITE_P(Watcher, StatusNotifierHostName,
-                         ::testing::Values(WatcherStarts::BeforeTheApp, WatcherStarts::AfterTheApp),
-                         [](const ::testing::TestParamInfo<WatcherStarts> &i) {
-                             return i.param == WatcherStarts::BeforeTheApp ? "BeforeTheApp" : "AfterTheApp";
+                         ::testing::Combine(::testing::Values(WatcherStarts::BeforeTheApp, WatcherStarts::AfterTheApp),
+                                            ::testing::Values(Leaving::Watcher, Leaving::HostName)),
+                         [](const auto &i) {
+                             return std::string(std::get<0>(i.param) == WatcherStarts::BeforeTheApp ? "BeforeTheApp" : "AfterTheApp")
+                                 + (std::get<1>(i.param) == Leaving::Watcher ? "_WatcherLeaves" : "_HostLeaves");
                          });
 
 // Under GTK's platform theme the save dialog is GTK's own window: transient for the window it
