@@ -51,22 +51,9 @@ bench_session FOOTPRINT_IN_BUS footprint "$@"
 
 # Each program on its own display (1280×800, openbox, a tray host), so no window covers
 # another (an obscured window draws nothing) and each has a pointer of its own.
-declare -A DISP
 next_display=90
-start_display() { # name
-  local d=$next_display
-  while [ -e "/tmp/.X11-unix/X$d" ] || [ -e "/tmp/.X$d-lock" ]; do d=$((d + 1)); done
-  next_display=$((d + 1))
-  Xvfb ":$d" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
-  PIDS+=($!)
-  for _ in $(seq 50); do DISPLAY=":$d" xdotool getmouselocation >/dev/null 2>&1 && break; sleep 0.1; done
-  DISPLAY=":$d" openbox >/dev/null 2>&1 &
-  PIDS+=($!)
-  DISPLAY=":$d" trayer --edge top --align right --widthtype request --height 24 >/dev/null 2>&1 &
-  PIDS+=($!)
-  DISP[$1]=":$d"
-}
-on() { local name=$1; shift; DISPLAY="${DISP[$name]}" "$@"; }
+# shellcheck source=bench/displays.sh
+source bench/displays.sh # the scripts run from the project root
 
 export QT_QPA_PLATFORM=xcb
 unset QT_QUICK_BACKEND QSG_RHI_BACKEND

@@ -38,22 +38,9 @@ bench_session MEMORY_SLOPE_IN_BUS memory-slope "${ARGS[@]}"
 export QT_QPA_PLATFORM=xcb
 unset QT_QUICK_BACKEND QSG_RHI_BACKEND
 
-declare -A DISP
 next_display=70
-start_display() { # name
-  local d=$next_display
-  while [ -e "/tmp/.X11-unix/X$d" ] || [ -e "/tmp/.X$d-lock" ]; do d=$((d + 1)); done
-  next_display=$((d + 1))
-  Xvfb ":$d" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
-  PIDS+=($!)
-  for _ in $(seq 50); do DISPLAY=":$d" xdotool getmouselocation >/dev/null 2>&1 && break; sleep 0.1; done
-  DISPLAY=":$d" openbox >/dev/null 2>&1 &
-  PIDS+=($!)
-  DISPLAY=":$d" trayer --edge top --align right --widthtype request --height 24 >/dev/null 2>&1 &
-  PIDS+=($!)
-  DISP[$1]=":$d"
-}
-on() { local name=$1; shift; DISPLAY="${DISP[$name]}" "$@"; }
+# shellcheck source=bench/displays.sh
+source bench/displays.sh # the scripts run from the project root
 
 start() { # name program...
   local name=$1; shift

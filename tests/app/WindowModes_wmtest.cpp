@@ -899,6 +899,29 @@ TEST(LaunchedApp, EveryCloseAfterABarModeRoundTripEndsTheApp)
 enum class LeftBy { Closing, Minimising };
 void PrintTo(LeftBy by, std::ostream *os) { *os << (by == LeftBy::Closing ? "closing" : "minimising"); }
 
+// The app started with no tray, then trayer along `edge` docking its icon.
+void startBesideTrayer(LaunchedApp &app, QProcess &trayer, const QString &edge, QString &main)
+{
+    ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable()) << "a tray is already there";
+    app.start({});
+    main = app.mainWindow();
+    ASSERT_FALSE(main.isEmpty());
+    trayer.start("trayer", {"--edge", edge, "--SetDockType", "true", "--height", "26"});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app.windows().size() == 2; }, 30000)) << "the icon did not dock";
+}
+
+// The main window taken off the screen as the user does it, through the window manager.
+void leaveScreen(LaunchedApp &app, const QString &main, LeftBy by)
+{
+    if (by == LeftBy::Closing) {
+        closeThroughManager(main);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !app.windows().contains(main); }, 30000));
+    } else {
+        run("xdotool", {"windowminimize", main});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return run("xprop", {"-id", main, "WM_STATE"}).contains("Iconic"); }, 30000));
+    }
+}
+
 class LateTray : public ::testing::TestWithParam<LeftBy> {};
 
 // Started before the panel, as autostart often is: the icon docks once a tray comes and opens
@@ -908,14 +931,10 @@ TEST_P(LateTray, ClosingTheWindowFollowsTheTrayOfTheMoment)
 {
     if (!wmAvailable())
         GTEST_SKIP() << "needs an X server with a window manager";
-    ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable()) << "a tray is already there";
     LaunchedApp app;
-    app.start({});
-    const QString main = app.mainWindow();
-    ASSERT_FALSE(main.isEmpty());
     QProcess trayer;
-    trayer.start("trayer", {"--edge", "top", "--SetDockType", "true", "--height", "26"});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return app.windows().size() == 2; }, 30000)) << "the icon did not dock";
+    QString main;
+    ASSERT_NO_FATAL_FAILURE(startBesideTrayer(app, trayer, "top", main));
     QStringList others = app.windows();
     others.removeAll(main);
     const QString icon = others.value(0);
@@ -926,13 +945,7 @@ TEST_P(LateTray, ClosingTheWindowFollowsTheTrayOfTheMoment)
     ASSERT_TRUE(QTest::qWaitFor([&] { return app.windows().size() == 2; }, 30000));
 
     auto wmState = [](const QString &window) { return run("xprop", {"-id", window, "WM_STATE"}); };
-    if (GetParam() == LeftBy::Closing) {
-        closeThroughManager(main);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !app.windows().contains(main); }, 30000));
-    } else {
-        run("xdotool", {"windowminimize", main});
-        ASSERT_TRUE(QTest::qWaitFor([&] { return wmState(main).contains("Iconic"); }, 30000));
-    }
+    ASSERT_NO_FATAL_FAILURE(leaveScreen(app, main, GetParam()));
     trayer.terminate();
     ASSERT_TRUE(trayer.waitForFinished(10000));
     ASSERT_TRUE(QTest::qWaitFor([] { return !QSystemTrayIcon::isSystemTrayAvailable(); }, 30000));
@@ -1464,21 +1477,11 @@ TEST_P(TrayGoneUnderWm, TheWindowComesBackLeavingTheKeyboardWhereItIs)
 {
     if (!wmAvailable())
         GTEST_SKIP() << "needs an X server with a window manager";
-    ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable()) << "a tray is already there";
     LaunchedApp app;
-    app.start({});
-    const QString main = app.mainWindow();
-    ASSERT_FALSE(main.isEmpty());
     QProcess trayer;
-    trayer.start("trayer", {"--edge", "bottom", "--SetDockType", "true", "--height", "26"});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return app.windows().size() == 2; }, 30000)) << "the icon did not dock";
-    if (GetParam() == LeftBy::Closing) {
-        closeThroughManager(main);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !app.windows().contains(main); }, 30000));
-    } else {
-        run("xdotool", {"windowminimize", main});
-        ASSERT_TRUE(QTest::qWaitFor([&] { return run("xprop", {"-id", main, "WM_STATE"}).contains("Iconic"); }, 30000));
-    }
+    QString main;
+    ASSERT_NO_FATAL_FAILURE(startBesideTrayer(app, trayer, "bottom", main));
+    ASSERT_NO_FATAL_FAILURE(leaveScreen(app, main, GetParam()));
 
     FocusChildClient other(QRect(40, 60, 300, 160));
     ASSERT_NE(other.child(), 0u) << "the other program did not start";
