@@ -1067,7 +1067,9 @@ TEST_P(TabScreens, RenderWithinTheWindow)
     auto *failing = new test::FakeDesktopOpener;
     failing->result = OpenResult::ProgramFailed;
     reader->setOpener(std::unique_ptr<DesktopOpener>(failing));
+    click(named("processName"));
     click(named("openButton"));
+    ASSERT_EQ(failing->asked.size(), 1);
     save("crashes-open-failed");
     click(named("dismissOpenError"));
 
