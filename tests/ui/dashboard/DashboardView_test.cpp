@@ -441,15 +441,6 @@ TEST_P(DashboardStorage, UsedSpaceIsWhatTheVolumeHolds)
               (byteCountText(held) + QStringLiteral(" / ") + byteCountText(size)).toStdString());
     EXPECT_NEAR(usage->property("value").toDouble(), double(held) / double(size), 1e-9);
     EXPECT_TRUE(h.warnings().isEmpty()) << h.warnings().join('\n').toStdString();
-    if (const QString dir = qEnvironmentVariable("CORVANE_SHOTS"); !dir.isEmpty())
-        for (const QSize at : {QSize(1280, 800), QSize(1600, 1000)}) {
-            window.resize(at);
-            root->setSize(QSizeF(at));
-            QTest::qWait(1200); // entrances settle
-            settle();
-            window.grabWindow().save(QStringLiteral("%1/storage-%2-%3x%4.png")
-                                         .arg(dir, QLatin1String(GetParam().name)).arg(at.width()).arg(at.height()));
-        }
 }
 
 INSTANTIATE_TEST_SUITE_P(

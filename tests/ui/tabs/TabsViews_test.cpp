@@ -949,16 +949,9 @@ TEST_F(CrashTabFixture, AFailureThatCameWhileAwayIsSaidOnReturn)
 {
     writeReports(dir.path(), 1);
     showTab();
-    // Lent to the tab, which owns the opener it is given: the answers come from here.
-    struct Lent final : DesktopOpener {
-        DesktopOpener &to;
-        explicit Lent(DesktopOpener &o) : to(o) {}
-        void open(const QUrl &url, QObject *context, Done done) override { to.open(url, context, std::move(done)); }
-    };
-    FakeDesktopOpener fake;
-    FakeDesktopOpener *opener = &fake;
+    auto *opener = new FakeDesktopOpener;
     opener->later = true;
-    reader->setOpener(std::make_unique<Lent>(fake));
+    reader->setOpener(std::unique_ptr<DesktopOpener>(opener));
     const QString report = reader->entries().value(0).path;
     click(named("processName"));
     click(named("openButton"));
