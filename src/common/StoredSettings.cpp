@@ -38,6 +38,7 @@ struct StoredSettings::Shared {
     // Held by the one thread writing the file (the worker, or a store flushing).
     QMutex writing;
     quint64 temporaries = 0;
+    QString failure; // the last write's, logged once until a write succeeds
 };
 
 namespace {
@@ -117,6 +118,15 @@ QString whyNotWritable(const QString &path, qint64 bytes)
 // object of the copy's own (so nothing the stores read through is held meanwhile), which
 // then replaces the file. QSettings' own lock keeps other processes' writes apart. A file
 // that is a link (into a dotfiles folder) stays one: its target is replaced.
+// Logs why a write failed, once until a write succeeds or the reason changes.
+void failed(StoredSettings::Shared &sh, const QString &why)
+{
+    if (sh.failure == why)
+        return;
+    sh.failure = why;
+    qCWarning(lcState).noquote() << "settings could not be written:" << why;
+}
+
 bool writeBatch(StoredSettings::Shared &sh, const QHash<QString, QVariant> &batch)
 {
     const QString &file = sh.file;
@@ -124,17 +134,17 @@ bool writeBatch(StoredSettings::Shared &sh, const QHash<QString, QVariant> &batc
     const QFileInfo info(target);
     const QString folder = QFileInfo(file).absolutePath();
     if (!QDir().mkpath(folder)) {
-        qCWarning(lcState).noquote() << "settings could not be written: cannot create folder" << folder;
+        failed(sh, QStringLiteral("cannot create folder ") + folder);
         return false;
     }
     const QString pid = QString::number(QCoreApplication::applicationPid());
     QLockFile lock(file + QStringLiteral(".lock"));
     if (!lock.tryLock(10'000)) {
         if (lock.error() == QLockFile::LockFailedError)
-            qCWarning(lcState).noquote() << "settings could not be written: another program holds" << file + ".lock";
+            failed(sh, QStringLiteral("another program holds ") + file + QStringLiteral(".lock"));
         else
-            qCWarning(lcState).noquote() << "settings could not be written: cannot make the lock file" << file + ".lock"
-                                         << ":" << whyNotWritable(file + ".lock-probe-" + pid, 64);
+            failed(sh, QStringLiteral("cannot make the lock file %1: %2")
+                           .arg(file + QStringLiteral(".lock"), whyNotWritable(file + ".lock-probe-" + pid, 64)));
         return false;
     }
     const QString temp = target + QStringLiteral(".saving-%1-%2").arg(pid).arg(++sh.temporaries);
@@ -142,8 +152,7 @@ bool writeBatch(StoredSettings::Shared &sh, const QHash<QString, QVariant> &batc
     if (info.exists()) {
         QFile original(target);
         if (!original.copy(temp)) {
-            qCWarning(lcState).noquote() << "settings could not be written: cannot copy" << target << ":"
-                                         << original.errorString();
+            failed(sh, QStringLiteral("cannot copy %1: %2").arg(target, original.errorString()));
             return false;
         }
     }
@@ -159,8 +168,11 @@ bool writeBatch(StoredSettings::Shared &sh, const QHash<QString, QVariant> &batc
     }
     const bool whole = status != QSettings::NoError || holdsKeys(temp, keys);
     if (status == QSettings::NoError && whole
-        && ::rename(QFile::encodeName(temp).constData(), QFile::encodeName(target).constData()) == 0)
+        && ::rename(QFile::encodeName(temp).constData(), QFile::encodeName(target).constData()) == 0) {
+        if (!std::exchange(sh.failure, {}).isEmpty())
+            qCInfo(lcState).noquote() << "settings written again to" << target;
         return true;
+    }
     const int renameError = status == QSettings::NoError && whole ? errno : 0;
     QFile::remove(temp);
     QString cause;
@@ -170,7 +182,7 @@ bool writeBatch(StoredSettings::Shared &sh, const QHash<QString, QVariant> &batc
         cause = QStringLiteral("format error");
     else if ((cause = whyNotWritable(temp, info.size() + 1024)).isEmpty())
         cause = whole ? QStringLiteral("access error") : QStringLiteral("not all of it reached the disk");
-    qCWarning(lcState).noquote() << "settings could not be written to" << target << ":" << cause;
+    failed(sh, QStringLiteral("cannot write %1: %2").arg(target, cause));
     return false;
 }
 

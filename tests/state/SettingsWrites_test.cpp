@@ -396,13 +396,13 @@ TEST_F(SettingsOnDisk, ADamagedFileOnAFullDiskStaysUntilItsLinesCanReplaceIt)
         EXPECT_EQ(StoredSettings::checkFile(file).outcome, StoredSettings::FileCheck::Outcome::LeftAlone);
         EXPECT_TRUE(warnings.say(EFBIG)) << g_warnings.join('\n').toStdString();
     }
-    EXPECT_EQ(onDisk(file), damaged);
+    EXPECT_TRUE(onDisk(file) == damaged) << onDisk(file).constData();
     EXPECT_TRUE(aside().isEmpty()) << aside().join(' ').toStdString();
 
     // Space is back: the lines that read take its place, the file itself is kept beside it.
     EXPECT_EQ(StoredSettings::checkFile(file).outcome, StoredSettings::FileCheck::Outcome::MovedAside);
     ASSERT_EQ(aside().size(), 1);
-    EXPECT_EQ(onDisk(QFileInfo(file).absolutePath() + '/' + aside()[0]), damaged);
+    EXPECT_TRUE(onDisk(QFileInfo(file).absolutePath() + '/' + aside()[0]) == damaged);
     QSettings after(file, QSettings::NativeFormat);
     EXPECT_EQ(after.allKeys().size(), 7);
     EXPECT_TRUE(after.value("didFinishOnboarding").toBool());
