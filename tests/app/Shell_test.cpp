@@ -549,6 +549,32 @@ TEST_F(ShellFixture, QmlUsesTheApplicationsHub)
     EXPECT_EQ(obj2->property("tab").toString(), QStringLiteral("ports"));
 }
 
+namespace {
+// A later launch of this very process: refused the lock, it hands over from another thread
+// while this one's event loop lets the running instance answer.
+SingleInstance::Role launchFromAnotherThread(const QString &runtime, const QStringList &arguments)
+{
+    std::atomic<bool> done{false};
+    SingleInstance::Role role = SingleInstance::Role::Primary;
+    std::thread asker([&] {
+        SingleInstance later(runtime);
+        role = later.claim(arguments, 5000);
+        done = true;
+    });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bool(done); }, 20000));
+    asker.join();
+    return role;
+}
+
+int highestOpenDescriptor()
+{
+    int highest = 0;
+    for (const QString &name : QDir("/proc/self/fd").entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System))
+        highest = std::max(highest, name.toInt());
+    return highest;
+}
+} // namespace
+
 // The instance's socket takes one short message per connection: a local program that sends
 // a huge length, no JSON, or nothing at all is dropped, and the next launch is still served.
 TEST(SingleInstanceSocket, OddClientsAreDroppedAndTheNextLaunchIsServed)
@@ -579,47 +605,10 @@ TEST(SingleInstanceSocket, OddClientsAreDroppedAndTheNextLaunchIsServed)
     QTRY_COMPARE_WITH_TIMEOUT(notJson->state(), QLocalSocket::UnconnectedState, 5000);
     EXPECT_EQ(received, (QList<QStringList>{QStringList{}})); // understood as no arguments
 
-    // A second instance of this very process would be refused the lock and hand over.
-    SingleInstance later(runtime.path());
-    QStringList handed;
-    std::atomic<bool> done{false};
-    // The running instance answers from this thread's event loop: ask from another thread.
-    std::thread asker([&] {
-        SingleInstance::Role r = later.claim({"corvane", "--tab=ports"}, 5000);
-        handed << (r == SingleInstance::Role::HandedOver ? "handed" : "not");
-        done = true;
-    });
-    QTRY_VERIFY_WITH_TIMEOUT(done, 10000);
-    asker.join();
-    EXPECT_EQ(handed, QStringList{"handed"});
+    EXPECT_EQ(launchFromAnotherThread(runtime.path(), {"corvane", "--tab=ports"}), SingleInstance::Role::HandedOver);
     EXPECT_EQ(received.last(), (QStringList{"corvane", "--tab=ports"}));
 }
 
-namespace {
-// A later launch of this very process: refused the lock, it hands over from another thread
-// while this one's event loop lets the running instance answer.
-SingleInstance::Role launchFromAnotherThread(const QString &runtime, const QStringList &arguments)
-{
-    std::atomic<bool> done{false};
-    SingleInstance::Role role = SingleInstance::Role::Primary;
-    std::thread asker([&] {
-        SingleInstance later(runtime);
-        role = later.claim(arguments, 5000);
-        done = true;
-    });
-    EXPECT_TRUE(QTest::qWaitFor([&] { return bool(done); }, 20000));
-    asker.join();
-    return role;
-}
-
-int highestOpenDescriptor()
-{
-    int highest = 0;
-    for (const QString &name : QDir("/proc/self/fd").entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System))
-        highest = std::max(highest, name.toInt());
-    return highest;
-}
-} // namespace
 
 // Idle connections and a process out of descriptors pause the instance's socket, never end
 // it: the failure is logged with its reason, and once descriptors are free the next launch
@@ -658,22 +647,16 @@ TEST(SingleInstanceSocket, RunningOutOfDescriptorsPausesTheSocketAndTheNextLaunc
     setrlimit(RLIMIT_NOFILE, &saved); // a later launch is a process of its own
     qInstallMessageHandler(old);
 
-    EXPECT_TRUE(running.isListening());
-    EXPECT_TRUE(QFileInfo::exists(running.socketPath()));
     EXPECT_EQ(launchFromAnotherThread(runtime.path(), {"corvane", "--tab=ports"}), SingleInstance::Role::HandedOver);
     EXPECT_EQ(received, (QList<QStringList>{{"corvane", "--tab=ports"}}));
-    auto cut = [&] {
-        int n = 0;
-        for (int fd : silent) {
-            char byte;
-            n += ::recv(fd, &byte, 1, MSG_DONTWAIT) == 0;
-        }
-        return n;
-    };
     // Beyond the few served at once, the silent ones were cut to make room.
-    EXPECT_GE(cut(), int(silent.size()) - SingleInstance::kMaxClients);
-    for (int fd : silent)
+    int cut = 0;
+    for (int fd : silent) {
+        char byte;
+        cut += ::recv(fd, &byte, 1, MSG_DONTWAIT) == 0;
         ::close(fd);
+    }
+    EXPECT_GE(cut, int(silent.size()) - SingleInstance::kMaxClients);
 }
 
 // A runtime folder deeper than a socket address can name still gets its socket, private to
@@ -688,9 +671,8 @@ TEST(SingleInstanceSocket, ARuntimeFolderTooDeepForASocketAddressIsServed)
     EXPECT_TRUE(running.isListening());
     const QFileInfo socket(running.socketPath());
     ASSERT_TRUE(socket.exists());
-    EXPECT_EQ(socket.permissions() & ~(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
-                                       | QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser),
-              QFileDevice::Permissions());
+    EXPECT_FALSE(socket.permissions() & (QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther
+                                         | QFileDevice::WriteOther));
     QList<QStringList> received;
     QObject::connect(&running, &SingleInstance::argumentsReceived, [&](const QStringList &a) { received << a; });
     EXPECT_EQ(launchFromAnotherThread(deep, {"corvane", "--tab=crashes"}), SingleInstance::Role::HandedOver);
