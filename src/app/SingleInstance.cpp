@@ -95,6 +95,7 @@ SingleInstance::SingleInstance(const QString &runtimeDir, QObject *parent)
 
 SingleInstance::~SingleInstance()
 {
+    m_notifier.reset();
     stopListening(); // removes the socket file, before the lock goes
 }
 
@@ -152,7 +153,11 @@ void SingleInstance::listen()
 void SingleInstance::stopListening()
 {
     m_acceptAgain.stop();
-    m_notifier.reset();
+    if (m_notifier) {
+        // Also called from the notifier's own signal: it goes once that has returned.
+        m_notifier->setEnabled(false);
+        m_notifier.release()->deleteLater();
+    }
     if (m_listenFd < 0)
         return;
     ::unlink(QFile::encodeName(socketPath()).constData());
