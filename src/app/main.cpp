@@ -65,6 +65,9 @@ int main(int argc, char *argv[])
     case corvane::SingleInstance::Role::NoAnswer:
         std::fputs("Corvane rulează deja, dar nu răspunde.\n", stderr);
         return 1;
+    case corvane::SingleInstance::Role::Unreachable:
+        std::fprintf(stderr, "Corvane rulează deja, dar nu poate fi contactat: %s\n", qPrintable(instance.reason()));
+        return 1;
     case corvane::SingleInstance::Role::Primary:
         break;
     }
