@@ -15,11 +15,9 @@
 
 #include <algorithm>
 #include <csignal>
+#include <map>
 #include <cstring>
 #include <set>
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -196,6 +194,30 @@ TEST(LinuxNetworkCounters, HeldCountersFollowLinksThatChangeComeAndGo)
     ASSERT_TRUE(QDir(net).rename("eth0.new", "eth0"));
     link("wlan0", 3, 600, 60);
     EXPECT_EQ(read(*counters), (QStringList{"wlan0 600/60", "eth0 1/2"}));
+
+    // Many cards and many virtual links (links into the virtual device tree): every card is
+    // read as it is now, and the files held stay fewer than the cards.
+    const QString devices = dir.filePath("sys/devices/virtual/net");
+    const int fdsBefore = int(QDir("/proc/self/fd").entryList(QDir::NoDotAndDotDot | QDir::System).size());
+    QStringList expected{"wlan0 600/60", "eth0 1/2"};
+    const int cards = 40;
+    for (int i = 0; i < cards; ++i) {
+        link(QStringLiteral("enp%1").arg(i), 100 + i, i, 1);
+        expected << QStringLiteral("enp%1 %2/1").arg(i).arg(i);
+        const QString veth = QStringLiteral("veth%1").arg(i);
+        QDir().mkpath(devices + "/" + veth + "/statistics");
+        ASSERT_TRUE(QFile::link(devices + "/" + veth, net + "/" + veth));
+    }
+    const QStringList first = read(*counters);
+    EXPECT_EQ(first.mid(0, expected.size()), expected);
+    EXPECT_EQ(first.size(), expected.size() + cards);
+    for (int i = 0; i < cards; ++i) {
+        link(QStringLiteral("enp%1").arg(i), 100 + i, 1000 + i, 2);
+        expected[2 + i] = QStringLiteral("enp%1 %2/2").arg(i).arg(1000 + i);
+    }
+    EXPECT_EQ(read(*counters).mid(0, expected.size()), expected);
+    const int held = int(QDir("/proc/self/fd").entryList(QDir::NoDotAndDotDot | QDir::System).size()) - fdsBefore;
+    EXPECT_LT(held, cards) << held << " descriptors held";
 }
 
 TEST(LinuxBlockStorage, WholeDisksWithADeviceOnly)
@@ -377,39 +399,27 @@ TEST(LinuxSourcesOnThisMachine, AgreeWithTheKernel)
     EXPECT_FALSE(again->kernelThread);
     EXPECT_GE(again->userTime + again->systemTime, self->userTime + self->systemTime);
 
+    // The counted links' figures, read twice from the files held for them, lie between what
+    // the kernel says just before and just after; links never counted are not read.
     auto net = makeLinuxNetworkCounters();
-    const auto ifaces = net->interfaces();
-    ASSERT_TRUE(ifaces);
-    for (const auto &i : *ifaces) {
-        const auto rx = sysfile::readU64("/sys/class/net/" + i.name.toStdString() + "/statistics/rx_bytes");
-        if (rx)
-            EXPECT_GE(i.rxBytes, 0u);
-        else
-            EXPECT_FALSE(i.linkLevel);
+    for (int pass = 0; pass < 2; ++pass) {
+        const auto sysCounter = [](const QString &name, const char *which) {
+            return sysfile::readU64("/sys/class/net/" + name.toStdString() + "/statistics/" + which).value_or(0);
+        };
+        std::map<QString, std::pair<uint64_t, uint64_t>> low;
+        for (const QString &name : QDir("/sys/class/net").entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::System))
+            low[name] = {sysCounter(name, "rx_bytes"), sysCounter(name, "tx_bytes")};
+        const auto ifaces = net->interfaces();
+        ASSERT_TRUE(ifaces);
+        for (const auto &i : *ifaces) {
+            const bool isVirtual = QFileInfo("/sys/class/net/" + i.name).symLinkTarget().contains("/devices/virtual/");
+            EXPECT_EQ(i.physical, !isVirtual) << i.name.toStdString();
+            if (!i.physical || !i.linkLevel)
+                continue;
+            EXPECT_GE(i.rxBytes, low[i.name].first) << i.name.toStdString();
+            EXPECT_GE(i.txBytes, low[i.name].second) << i.name.toStdString();
+            EXPECT_LE(i.rxBytes, sysCounter(i.name, "rx_bytes")) << i.name.toStdString();
+            EXPECT_LE(i.txBytes, sysCounter(i.name, "tx_bytes")) << i.name.toStdString();
+        }
     }
-    // The held counter files give the kernel's current figure on each read.
-    const auto loopback = [&]() -> std::optional<uint64_t> {
-        const auto list = net->interfaces();
-        for (const auto &i : *list)
-            if (i.name == u"lo" && i.linkLevel)
-                return i.rxBytes;
-        return std::nullopt;
-    };
-    const auto before = loopback();
-    if (!before)
-        return; // no loopback counters here
-    const int sock = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    ASSERT_GE(sock, 0);
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(9); // discard: nobody needs to listen, the link counts it anyway
-    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    const char payload[1000] = {};
-    for (int i = 0; i < 20; ++i)
-        ::sendto(sock, payload, sizeof payload, 0, reinterpret_cast<const sockaddr *>(&to), sizeof to);
-    ::close(sock);
-    const auto after = loopback();
-    ASSERT_TRUE(after);
-    EXPECT_GE(*after, *before + 20 * sizeof payload);
-    EXPECT_LE(*after, *sysfile::readU64("/sys/class/net/lo/statistics/rx_bytes"));
 }
