@@ -24,7 +24,7 @@ using namespace corvane;
 
 namespace {
 
-int openDescriptors() { return static_cast<int>(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::NoDotAndDotDot | QDir::System).size()); }
+int openDescriptors() { return static_cast<int>(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System).size()); }
 
 QStringList g_lines;
 void keepLine(QtMsgType type, const QMessageLogContext &context, const QString &text)

@@ -198,7 +198,7 @@ TEST(LinuxNetworkCounters, HeldCountersFollowLinksThatChangeComeAndGo)
     // Many cards and many virtual links (links into the virtual device tree): every card is
     // read as it is now, and the files held stay fewer than the cards.
     const QString devices = dir.filePath("sys/devices/virtual/net");
-    const int fdsBefore = int(QDir("/proc/self/fd").entryList(QDir::NoDotAndDotDot | QDir::System).size());
+    const int fdsBefore = int(QDir("/proc/self/fd").entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System).size());
     QStringList expected{"wlan0 600/60", "eth0 1/2"};
     const int cards = 40;
     for (int i = 0; i < cards; ++i) {
@@ -216,7 +216,7 @@ TEST(LinuxNetworkCounters, HeldCountersFollowLinksThatChangeComeAndGo)
         expected[2 + i] = QStringLiteral("enp%1 %2/2").arg(i).arg(1000 + i);
     }
     EXPECT_EQ(read(*counters).mid(0, expected.size()), expected);
-    const int held = int(QDir("/proc/self/fd").entryList(QDir::NoDotAndDotDot | QDir::System).size()) - fdsBefore;
+    const int held = int(QDir("/proc/self/fd").entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System).size()) - fdsBefore;
     EXPECT_LT(held, cards) << held << " descriptors held";
 }
 
