@@ -8,6 +8,10 @@
 #include "platform/ProcessTable.h"
 
 #include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
 #include <QLoggingCategory>
 #include <gtest/gtest.h>
 
@@ -155,4 +159,44 @@ TEST_F(ManyLinksAndProcesses, OutOfDescriptorsDegradesOneReadingLoggedOnce)
     ASSERT_EQ(whileFull.size(), 1) << whileFull.join('\n').toStdString();
     EXPECT_TRUE(whileFull[0].contains(QString::fromLocal8Bit(strerror(EMFILE)))) << whileFull[0].toStdString();
     EXPECT_EQ(g_lines.size(), 1) << g_lines.join('\n').toStdString();
+}
+
+// The app takes the hard limit for itself at start, before anything of Qt's is made.
+TEST_F(ManyLinksAndProcesses, TheAppRaisesItsOpenFileLimit)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const QString runtime = home.filePath("runtime");
+    ASSERT_TRUE(QDir().mkpath(runtime));
+    QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HOME", home.path());
+    env.insert("XDG_CONFIG_HOME", home.filePath("config"));
+    env.insert("XDG_DATA_HOME", home.filePath("data"));
+    env.insert("XDG_CACHE_HOME", home.filePath("cache"));
+    env.insert("XDG_RUNTIME_DIR", runtime);
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    QProcess app;
+    app.setProcessEnvironment(env);
+    app.setProcessChannelMode(QProcess::ForwardedChannels);
+    app.start(QStringLiteral(CORVANE_BINARY_DIR "/corvane"), {});
+    ASSERT_TRUE(app.waitForStarted());
+    // Listening for a second launch: well past the start.
+    const bool up = QTest::qWaitFor(
+        [&] { return QFile::exists(runtime + "/corvane.sock") || app.state() == QProcess::NotRunning; }, 60000);
+    QFile limits(QStringLiteral("/proc/%1/limits").arg(app.processId()));
+    const bool readable = limits.open(QIODevice::ReadOnly);
+    const QByteArray text = limits.readAll();
+    const bool running = app.state() == QProcess::Running;
+    app.terminate();
+    app.waitForFinished(30000);
+    ASSERT_TRUE(up && running && readable);
+    rlimit lim{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &lim), 0);
+    QByteArray line;
+    for (const QByteArray &l : text.split('\n'))
+        if (l.startsWith("Max open files"))
+            line = l.simplified();
+    const QByteArray hard = QByteArray::number(qulonglong(lim.rlim_max));
+    EXPECT_EQ(line.toStdString(), ("Max open files " + hard + ' ' + hard + " files").toStdString());
 }
