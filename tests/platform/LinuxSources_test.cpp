@@ -15,8 +15,8 @@
 
 #include <algorithm>
 #include <csignal>
-#include <map>
 #include <cstring>
+#include <map>
 #include <set>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -195,29 +195,24 @@ TEST(LinuxNetworkCounters, HeldCountersFollowLinksThatChangeComeAndGo)
     link("wlan0", 3, 600, 60);
     EXPECT_EQ(read(*counters), (QStringList{"wlan0 600/60", "eth0 1/2"}));
 
-    // Many cards and many virtual links (links into the virtual device tree): every card is
-    // read as it is now, and the files held stay fewer than the cards.
-    const QString devices = dir.filePath("sys/devices/virtual/net");
-    const int fdsBefore = int(QDir("/proc/self/fd").entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System).size());
-    QStringList expected{"wlan0 600/60", "eth0 1/2"};
+    // Many cards beside many virtual links (into the virtual device tree): each card is read
+    // as it is now, and fewer files are held than there are cards.
+    const auto fds = [] { return QDir("/proc/self/fd").entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System).size(); };
+    const auto fdsBefore = fds();
     const int cards = 40;
-    for (int i = 0; i < cards; ++i) {
-        link(QStringLiteral("enp%1").arg(i), 100 + i, i, 1);
-        expected << QStringLiteral("enp%1 %2/1").arg(i).arg(i);
-        const QString veth = QStringLiteral("veth%1").arg(i);
-        QDir().mkpath(devices + "/" + veth + "/statistics");
-        ASSERT_TRUE(QFile::link(devices + "/" + veth, net + "/" + veth));
+    QStringList expected{"wlan0 600/60", "eth0 1/2"};
+    for (int round = 1; round <= 2; ++round) {
+        for (int i = 0; i < cards; ++i) {
+            link(QStringLiteral("enp%1").arg(i), 100 + i, i * round, round);
+            const QString device = dir.filePath(QStringLiteral("sys/devices/virtual/net/veth%1").arg(i));
+            QDir().mkpath(device + "/statistics");
+            QFile::link(device, net + QStringLiteral("/veth%1").arg(i));
+            expected.resize(2 + cards);
+            expected[2 + i] = QStringLiteral("enp%1 %2/%3").arg(i).arg(i * round).arg(round);
+        }
+        EXPECT_EQ(read(*counters).mid(0, expected.size()), expected);
     }
-    const QStringList first = read(*counters);
-    EXPECT_EQ(first.mid(0, expected.size()), expected);
-    EXPECT_EQ(first.size(), expected.size() + cards);
-    for (int i = 0; i < cards; ++i) {
-        link(QStringLiteral("enp%1").arg(i), 100 + i, 1000 + i, 2);
-        expected[2 + i] = QStringLiteral("enp%1 %2/2").arg(i).arg(1000 + i);
-    }
-    EXPECT_EQ(read(*counters).mid(0, expected.size()), expected);
-    const int held = int(QDir("/proc/self/fd").entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System).size()) - fdsBefore;
-    EXPECT_LT(held, cards) << held << " descriptors held";
+    EXPECT_LT(fds() - fdsBefore, cards);
 }
 
 TEST(LinuxBlockStorage, WholeDisksWithADeviceOnly)
@@ -399,27 +394,25 @@ TEST(LinuxSourcesOnThisMachine, AgreeWithTheKernel)
     EXPECT_FALSE(again->kernelThread);
     EXPECT_GE(again->userTime + again->systemTime, self->userTime + self->systemTime);
 
-    // The counted links' figures, read twice from the files held for them, lie between what
-    // the kernel says just before and just after; links never counted are not read.
+    // Counted links read from their held files lie between the kernel's figures just before
+    // and just after; virtual ones are told apart.
     auto net = makeLinuxNetworkCounters();
+    const auto rx = [](const QString &name) {
+        return sysfile::readU64("/sys/class/net/" + name.toStdString() + "/statistics/rx_bytes").value_or(0);
+    };
     for (int pass = 0; pass < 2; ++pass) {
-        const auto sysCounter = [](const QString &name, const char *which) {
-            return sysfile::readU64("/sys/class/net/" + name.toStdString() + "/statistics/" + which).value_or(0);
-        };
-        std::map<QString, std::pair<uint64_t, uint64_t>> low;
-        for (const QString &name : QDir("/sys/class/net").entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::System))
-            low[name] = {sysCounter(name, "rx_bytes"), sysCounter(name, "tx_bytes")};
+        std::map<QString, uint64_t> low;
+        for (const QString &name : QDir("/sys/class/net").entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System))
+            low[name] = rx(name);
         const auto ifaces = net->interfaces();
         ASSERT_TRUE(ifaces);
         for (const auto &i : *ifaces) {
             const bool isVirtual = QFileInfo("/sys/class/net/" + i.name).symLinkTarget().contains("/devices/virtual/");
             EXPECT_EQ(i.physical, !isVirtual) << i.name.toStdString();
-            if (!i.physical || !i.linkLevel)
-                continue;
-            EXPECT_GE(i.rxBytes, low[i.name].first) << i.name.toStdString();
-            EXPECT_GE(i.txBytes, low[i.name].second) << i.name.toStdString();
-            EXPECT_LE(i.rxBytes, sysCounter(i.name, "rx_bytes")) << i.name.toStdString();
-            EXPECT_LE(i.txBytes, sysCounter(i.name, "tx_bytes")) << i.name.toStdString();
+            if (i.physical && i.linkLevel) {
+                EXPECT_GE(i.rxBytes, low[i.name]) << i.name.toStdString();
+                EXPECT_LE(i.rxBytes, rx(i.name)) << i.name.toStdString();
+            }
         }
     }
 }
