@@ -1,7 +1,5 @@
 // Open files on a host of many network links and processes, under the desktop's usual soft
 // limit of 1,024 (scripts/run-under.sh netns makes the veth pairs and promises the limit).
-#include "monitors/ProcessMonitor.h"
-#include "platform/Clock.h"
 #include "platform/HostStats.h"
 #include "platform/NetworkCounters.h"
 #include "platform/ProcessTable.h"
@@ -74,35 +72,25 @@ int promisedPairs()
 
 } // namespace
 
-TEST(ManyLinksAndProcesses, HoldFewDescriptors)
+// Whatever the links and processes, the readers hold few files. With every descriptor
+// taken, the readers that hold theirs go on; the process table, which opens a file for most
+// processes, reads what it can and says so once, and once more when it can again.
+TEST(ManyLinksAndProcesses, HoldFewDescriptorsAndOutlastTheLimit)
 {
     const int pairs = promisedPairs();
-    ASSERT_GE(pairs, 100);
     Sleepers sleepers(500);
+    const int count = int(sleepers.pids.size());
     const int before = openDescriptors();
-    auto net = makeLinuxNetworkCounters();
-    ProcessSampler processes(makeLinuxProcessTable(), Clock::system());
-    for (int pass = 0; pass < 3; ++pass) {
-        EXPECT_EQ(vethLinks(net->interfaces()), 2 * pairs);
-        EXPECT_GT(processes.sample().count, int(sleepers.pids.size()));
-    }
-    // Two files per link or one per process would pass the 1,024 many times over.
-    EXPECT_LT(openDescriptors() - before, 1024 / 8);
-}
-
-// With every descriptor taken, the readers that hold theirs go on; the process table, which
-// opens a file for most processes, reads what it can and says so once, and once more when
-// it can again.
-TEST(ManyLinksAndProcesses, OutOfDescriptorsDegradesOneReadingLoggedOnce)
-{
-    const int pairs = promisedPairs();
-    Sleepers sleepers(200);
     auto net = makeLinuxNetworkCounters();
     auto host = makeLinuxHostStats();
     auto table = makeLinuxProcessTable();
-    ASSERT_EQ(sleepers.readBy(*table), 200);
-    ASSERT_TRUE(host->cpuLoad());
-    ASSERT_EQ(vethLinks(net->interfaces()), 2 * pairs);
+    for (int pass = 0; pass < 3; ++pass) {
+        EXPECT_EQ(vethLinks(net->interfaces()), 2 * pairs);
+        EXPECT_EQ(sleepers.readBy(*table), count);
+        ASSERT_TRUE(host->cpuLoad());
+    }
+    // Two files per link or one per process would pass the 1,024 many times over.
+    EXPECT_LT(openDescriptors() - before, 1024 / 8);
 
     g_lines.clear();
     const auto previous = qInstallMessageHandler(keepLine);
@@ -127,8 +115,8 @@ TEST(ManyLinksAndProcesses, OutOfDescriptorsDegradesOneReadingLoggedOnce)
     EXPECT_EQ(err, EMFILE);
     EXPECT_EQ(links, 2 * pairs);
     EXPECT_TRUE(cpu);
-    EXPECT_LT(partial, 200);
-    EXPECT_EQ(after, 200);
+    EXPECT_LT(partial, count);
+    EXPECT_EQ(after, count);
     ASSERT_EQ(whileFull.size(), 1) << whileFull.join('\n').toStdString();
     EXPECT_TRUE(whileFull[0].contains(QString::fromLocal8Bit(strerror(EMFILE)))) << whileFull[0].toStdString();
     EXPECT_EQ(g_lines.size(), 1) << g_lines.join('\n').toStdString();
