@@ -567,6 +567,11 @@ INSTANTIATE_TEST_SUITE_P(
                  {"2027-12-30T00:00:00Z", "2028-01-01T00:00:00Z", "2028-01-01T06:00:00Z", "2028-01-01T12:00:00Z",
                   "2028-01-01T18:00:00Z"},
                  1, 20},
+        // Every 90 minutes from 10:30 falls on 09:00 each day, never on 09:30.
+        WorkCase{"listed_hour_keeps_the_grid", "20260302T103000Z", "FREQ=MINUTELY;INTERVAL=90;BYHOUR=9", QDate(2026, 3, 2),
+                 {"2026-03-02T10:30:00Z", "2026-03-03T09:00:00Z", "2026-03-04T09:00:00Z", "2026-03-05T09:00:00Z",
+                  "2026-03-06T09:00:00Z", "2026-03-07T09:00:00Z", "2026-03-08T09:00:00Z"},
+                 1, 200},
         // Counted from 2020 over three leap days, minute by minute.
         WorkCase{"leap_day_minutes_counted", "20200229T090000Z",
                  "FREQ=MINUTELY;BYMONTH=2;BYMONTHDAY=29;BYHOUR=9;BYMINUTE=0,30;COUNT=5", QDate(2028, 2, 28),

@@ -779,23 +779,6 @@ std::optional<int64_t> countEndsBy(const icalrecurrencetype &r, const icaltimety
     return civil(first) + periods * longest[r.freq];
 }
 
-// Below a day, libical checks the date parts period by period and searches without end where it
-// reads them otherwise (FREQ=HOURLY;BYYEARDAY=-366), or for years of minutes between two
-// matching days (FREQ=MINUTELY;BYMONTH=2;BYMONTHDAY=29). For such rules the days are chosen here
-// (below a day each date part only restricts) and libical walks each day with the time parts.
-bool hasDateParts(const icalrecurrencetype &r)
-{
-    return !listEmpty(r.by_month) || !listEmpty(r.by_month_day) || !listEmpty(r.by_year_day) || !listEmpty(r.by_day)
-        || !listEmpty(r.by_week_no);
-}
-
-icalrecurrencetype withoutDateParts(icalrecurrencetype r)
-{
-    r.by_month[0] = r.by_month_day[0] = r.by_year_day[0] = r.by_day[0] = r.by_week_no[0] = ICAL_RECURRENCE_ARRAY_MAX;
-    r.count = 0;
-    return r;
-}
-
 // ---- expansion ----
 
 // libical resumes a sub-daily rule skipped ahead on a grid of the day, not the rule's own
@@ -811,6 +794,32 @@ icaltimetype gridStart(const icalrecurrencetype &r, const icaltimetype &start, i
     if (start.is_date || from - first <= step)
         return start;
     return fromCivil(first + (from - first - 1) / step * step, false);
+}
+
+// Below a day, libical checks the date parts and the coarser time parts period by period: it
+// searches without end where it reads them otherwise (FREQ=HOURLY;BYYEARDAY=-366), for years of
+// minutes between two matching days (FREQ=MINUTELY;BYMONTH=2;BYMONTHDAY=29), and leaves the
+// rule's grid when it skips to a listed hour (every 90 minutes from 06:30 gives 09:00). Below a
+// day those parts only restrict: they are checked here, hour by hour, and libical steps the grid.
+bool restrictsBelowADay(const icalrecurrencetype &r)
+{
+    return isSubDaily(r)
+        && (!listEmpty(r.by_month) || !listEmpty(r.by_month_day) || !listEmpty(r.by_year_day) || !listEmpty(r.by_day)
+            || !listEmpty(r.by_week_no) || !listEmpty(r.by_hour)
+            || (r.freq <= ICAL_MINUTELY_RECURRENCE && !listEmpty(r.by_minute))
+            || (r.freq == ICAL_SECONDLY_RECURRENCE && !listEmpty(r.by_second)));
+}
+
+icalrecurrencetype gridOnly(icalrecurrencetype r)
+{
+    r.by_month[0] = r.by_month_day[0] = r.by_year_day[0] = r.by_day[0] = r.by_week_no[0] = r.by_hour[0] =
+        ICAL_RECURRENCE_ARRAY_MAX;
+    if (r.freq <= ICAL_MINUTELY_RECURRENCE)
+        r.by_minute[0] = ICAL_RECURRENCE_ARRAY_MAX;
+    if (r.freq == ICAL_SECONDLY_RECURRENCE)
+        r.by_second[0] = ICAL_RECURRENCE_ARRAY_MAX;
+    r.count = 0;
+    return r;
 }
 
 // The event's rules. COUNT together with UNTIL is invalid and libical drops the whole rule
@@ -1232,20 +1241,24 @@ QList<Instance> Expander::expand(const Entry &e, const Base &b, int64_t widenMs)
             w.wall.zone = nullptr;
             add(w, std::nullopt);
         };
-        if (isSubDaily(r) && hasDateParts(r)) {
-            // Day by day; COUNT counts what libical would: the instances on chosen days.
-            const icalrecurrencetype times = withoutDateParts(r);
+        if (restrictsBelowADay(r)) {
+            // COUNT counts what libical would: the instances the parts allow.
+            const icalrecurrencetype grid = gridOnly(r);
             int64_t left = r.count > 0 ? r.count : -1;
-            const int64_t firstDay = first / kDay;
             bool ended = false;
-            for (int64_t day = r.count > 0 ? firstDay : std::max(firstDay, ruleFrom / kDay);
-                 day <= to / kDay && !ended && left != 0 && out.size() < kMaxOccurrencesPerEvent; ++day) {
-                if ((day % 16 == 0 && !step()) || m_budget.stop.stop_requested())
+            for (int64_t hour = (r.count > 0 ? first : std::max(first, ruleFrom)) / 3600;
+                 hour <= to / 3600 && !ended && left != 0 && out.size() < kMaxOccurrencesPerEvent; ++hour) {
+                if ((hour % (16 * 24) == 0 && !step()) || m_budget.stop.stop_requested())
                     break;
-                if (!dayAllowed(r, QDate::fromJulianDay(day)))
+                const int64_t at = hour * 3600;
+                if (!dayAllowed(r, QDate::fromJulianDay(at / kDay))) {
+                    hour = at / kDay * 24 + 23; // on to the next day
                     continue;
-                icalrecur_iterator *it =
-                    icalrecur_iterator_new(times, day == firstDay ? b.start.wall : gridStart(r, b.start.wall, day * kDay));
+                }
+                if ((!listEmpty(r.by_hour) && !listHas(r.by_hour, ICAL_BY_HOUR_SIZE, int(hour % 24)))
+                    || (r.freq == ICAL_HOURLY_RECURRENCE && (hour - first / 3600) % r.interval != 0)) // off the grid
+                    continue;
+                icalrecur_iterator *it = icalrecur_iterator_new(grid, first >= at ? b.start.wall : gridStart(r, b.start.wall, at));
                 if (!it)
                     break;
                 while (!ended && out.size() < kMaxOccurrencesPerEvent) {
@@ -1256,9 +1269,9 @@ QList<Instance> Expander::expand(const Entry &e, const Base &b, int64_t widenMs)
                     const icaltimetype n = icalrecur_iterator_next(it);
                     ended = icaltime_is_null_time(n) || !validWall(n); // past UNTIL
                     const int64_t c = ended ? 0 : civil(n);
-                    if (ended || c / kDay > day)
+                    if (ended || c >= at + 3600)
                         break;
-                    if (c / kDay < day)
+                    if (c < at || !timeAllowed(r, c % kDay))
                         continue;
                     ended = c > to || (left > 0 && --left == 0);
                     if (c >= ruleFrom && c <= to)
