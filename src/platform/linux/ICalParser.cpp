@@ -691,7 +691,8 @@ bool withinRanges(const icalrecurrencetype &r)
     auto signedUpTo = [](int max) { return [max](int v) { return v != 0 && v >= -max && v <= max; }; };
     const bool yearly = r.freq == ICAL_YEARLY_RECURRENCE, monthly = r.freq == ICAL_MONTHLY_RECURRENCE;
     // A BYDAY ordinal counts within the month or the year, never with week numbers.
-    const int maxOrdinal = monthly || (yearly && !listEmpty(r.by_month)) ? 5 : yearly && listEmpty(r.by_week_no) ? 53 : 0;
+    const int maxOrdinal =
+        monthly || (yearly && !listEmpty(r.by_month)) ? 5 : yearly && listEmpty(r.by_week_no) ? 53 : 0;
     const bool partsAllowed = (listEmpty(r.by_month_day) || r.freq != ICAL_WEEKLY_RECURRENCE)
         && (listEmpty(r.by_year_day)
             || (r.freq != ICAL_DAILY_RECURRENCE && r.freq != ICAL_WEEKLY_RECURRENCE && !monthly))
@@ -799,7 +800,7 @@ icaltimetype gridStart(const icalrecurrencetype &r, const icaltimetype &start, i
 // Below a day, libical checks the date parts and the coarser time parts period by period: it
 // searches without end where it reads them otherwise (FREQ=HOURLY;BYYEARDAY=-366), for years of
 // minutes between two matching days (FREQ=MINUTELY;BYMONTH=2;BYMONTHDAY=29), and leaves the
-// rule's grid when it skips to a listed hour (every 90 minutes from 06:30 gives 09:00). Below a
+// rule's grid when it skips to a listed hour (every 90 minutes from 10:30 gives 09:30, not 09:00). Below a
 // day those parts only restrict: they are checked here, hour by hour, and libical steps the grid.
 bool restrictsBelowADay(const icalrecurrencetype &r)
 {
@@ -1258,7 +1259,8 @@ QList<Instance> Expander::expand(const Entry &e, const Base &b, int64_t widenMs)
                 if ((!listEmpty(r.by_hour) && !listHas(r.by_hour, ICAL_BY_HOUR_SIZE, int(hour % 24)))
                     || (r.freq == ICAL_HOURLY_RECURRENCE && (hour - first / 3600) % r.interval != 0)) // off the grid
                     continue;
-                icalrecur_iterator *it = icalrecur_iterator_new(grid, first >= at ? b.start.wall : gridStart(r, b.start.wall, at));
+                icalrecur_iterator *it =
+                    icalrecur_iterator_new(grid, first >= at ? b.start.wall : gridStart(r, b.start.wall, at));
                 if (!it)
                     break;
                 while (!ended && out.size() < kMaxOccurrencesPerEvent) {
