@@ -344,6 +344,7 @@ struct ShareCase {
     const char *label;
     int files;          // written before z-nearest.ics, each holding `events`
     const char *events; // the VEVENTs' lines, without UIDs
+    int copies;         // of the first VEVENT in each file
     int shownPerFile;   // occurrences titled "Shown" in each of them this week
     bool cutShort;      // the heavy files cannot be read whole
 };
@@ -369,9 +370,10 @@ TEST_P(FileShares, HeavyFilesDoNotHideTheNextEvent)
     };
     for (int i = 0; i < c.files; ++i) {
         QByteArray events;
-        int n = 0;
-        for (const QByteArray &e : QByteArray(c.events).split('|'))
-            events += "BEGIN:VEVENT\r\nUID:" + QByteArray::number(i) + "-" + QByteArray::number(n++) + "\r\n" + e + "END:VEVENT\r\n";
+        const QList<QByteArray> parts = QByteArray(c.events).split('|');
+        for (int n = 0; n < c.copies + parts.size() - 1; ++n)
+            events += "BEGIN:VEVENT\r\nUID:" + QByteArray::number(i) + "-" + QByteArray::number(n) + "\r\n"
+                + parts[std::max(0, n - c.copies + 1)] + "END:VEVENT\r\n";
         ASSERT_TRUE(write(QString::asprintf("u%04d.ics", i), events));
     }
     ASSERT_TRUE(write("z-nearest.ics", "BEGIN:VEVENT\r\nUID:nearest\r\nSUMMARY:Nearest\r\nDTSTART:"
@@ -400,20 +402,16 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // 300,000 instances in all, long over: more than one refresh could walk.
         ShareCase{"counted_out_series_in_many_files", 300,
-                  "SUMMARY:Done\r\nDTSTART:20200106T090000Z\r\nDURATION:PT1H\r\nRRULE:FREQ=DAILY;COUNT=1000\r\n", 0, false},
+                  "SUMMARY:Done\r\nDTSTART:20200106T090000Z\r\nDURATION:PT1H\r\nRRULE:FREQ=DAILY;COUNT=1000\r\n", 1, 0, false},
         // Daily since 2000 with a count still running: each walked from its start, each whole.
         ShareCase{"live_counted_series_in_many_files", 30,
-                  "SUMMARY:Shown\r\nDTSTART:20000103T090000Z\r\nDURATION:PT1H\r\nRRULE:FREQ=DAILY;COUNT=100000\r\n", 7,
+                  "SUMMARY:Shown\r\nDTSTART:20000103T090000Z\r\nDURATION:PT1H\r\nRRULE:FREQ=DAILY;COUNT=100000\r\n", 1, 7,
                   false},
-        // Hourly from 2015 with a count that has not run out: each must be walked from its start.
+        // Hourly from 2015 with a count that has not run out, five times, then a single event of its own.
         ShareCase{"one_file_with_five_long_counted_rules", 1,
                   "SUMMARY:Long\r\nDTSTART:20150105T090000Z\r\nRRULE:FREQ=HOURLY;COUNT=1000000000\r\n|"
-                  "SUMMARY:Long\r\nDTSTART:20150105T091000Z\r\nRRULE:FREQ=HOURLY;COUNT=1000000000\r\n|"
-                  "SUMMARY:Long\r\nDTSTART:20150105T092000Z\r\nRRULE:FREQ=HOURLY;COUNT=1000000000\r\n|"
-                  "SUMMARY:Long\r\nDTSTART:20150105T093000Z\r\nRRULE:FREQ=HOURLY;COUNT=1000000000\r\n|"
-                  "SUMMARY:Long\r\nDTSTART:20150105T094000Z\r\nRRULE:FREQ=HOURLY;COUNT=1000000000\r\n|"
-                  "SUMMARY:Shown\r\nDTSTART:20260226T000000Z\r\nDURATION:PT1H\r\n", // its own single event
-                  1, true}),
+                  "SUMMARY:Shown\r\nDTSTART:20260226T000000Z\r\nDURATION:PT1H\r\n",
+                  5, 1, true}),
     [](const auto &info) { return std::string(info.param.label); });
 
 // A seven-week exhibition that opened on 20 October, seen on 10 December: it is under way and

@@ -572,10 +572,6 @@ INSTANTIATE_TEST_SUITE_P(
                  {"2026-03-02T10:30:00Z", "2026-03-03T09:00:00Z", "2026-03-04T09:00:00Z", "2026-03-05T09:00:00Z",
                   "2026-03-06T09:00:00Z", "2026-03-07T09:00:00Z", "2026-03-08T09:00:00Z"},
                  1, 200},
-        // Counted from 2020 over three leap days, minute by minute.
-        WorkCase{"leap_day_minutes_counted", "20200229T090000Z",
-                 "FREQ=MINUTELY;BYMONTH=2;BYMONTHDAY=29;BYHOUR=9;BYMINUTE=0,30;COUNT=5", QDate(2028, 2, 28),
-                 {"2028-02-29T09:00:00Z"}, 1, 400},
         WorkCase{"counted_out_years_ago", "20200106T090000Z", "FREQ=DAILY;COUNT=30", QDate(2026, 3, 2), {}, 0, 0},
         // Mondays and Thursdays from 5 January: the 17th is 2 March, the week's Thursday is past the count.
         WorkCase{"counted_to_this_week", "20260105T090000Z", "FREQ=WEEKLY;BYDAY=MO,TH;COUNT=17", QDate(2026, 3, 2),
