@@ -29,21 +29,16 @@ public:
 };
 
 // Some managers (fluxbox) hand a newly mapped window the keyboard whatever user time it
-// carries. Told by ICCCM that the window takes no focus (the input hint off and no
-// WM_TAKE_FOCUS among its protocols, which Qt always lists), they leave it alone; sway does
-// so for X windows too, and focuses every other window it maps. Both are given back once the
-// window is on screen, so a click or an activation focuses it as usual.
+// carries. Told by ICCCM's input hint that the window takes no focus, they leave it alone;
+// the hint is given back once the window is on screen, so a click or an activation
+// focuses it as usual.
 class FocusHold final : public QObject {
 public:
-    explicit FocusHold(xcb_connection_t *c) : m_conn(c) {}
-
     void hold(QWindow *w)
     {
         if (w->flags() & Qt::WindowDoesNotAcceptFocus)
             return; // given back only where it was taken here
         w->setFlag(Qt::WindowDoesNotAcceptFocus, true);
-        w->create(); // the protocols are Qt's to write when the native window is made
-        setTakeFocus(w, false);
         w->installEventFilter(this);
         connect(w, &QObject::destroyed, this, [this](QObject *gone) { m_held.remove(gone); });
         m_held.insert(w);
@@ -56,8 +51,6 @@ public:
         w->disconnect(this);
         w->removeEventFilter(this);
         w->setFlag(Qt::WindowDoesNotAcceptFocus, false);
-        if (w->handle())
-            setTakeFocus(w, true);
     }
 
     bool eventFilter(QObject *o, QEvent *e) override
@@ -70,46 +63,12 @@ public:
     }
 
 private:
-    xcb_atom_t atom(const char *name)
-    {
-        auto cookie = xcb_intern_atom(m_conn, 0, static_cast<uint16_t>(std::strlen(name)), name);
-        xcb_intern_atom_reply_t *r = xcb_intern_atom_reply(m_conn, cookie, nullptr);
-        const xcb_atom_t a = r ? r->atom : xcb_atom_t{XCB_ATOM_NONE};
-        free(r);
-        return a;
-    }
-
-    void setTakeFocus(QWindow *w, bool on)
-    {
-        const xcb_window_t win = static_cast<xcb_window_t>(w->winId());
-        const xcb_atom_t protocols = atom("WM_PROTOCOLS");
-        const xcb_atom_t takeFocus = atom("WM_TAKE_FOCUS");
-        xcb_get_property_reply_t *r =
-            xcb_get_property_reply(m_conn, xcb_get_property(m_conn, 0, win, protocols, XCB_ATOM_ATOM, 0, 32), nullptr);
-        if (!r)
-            return;
-        const auto *have = static_cast<const xcb_atom_t *>(xcb_get_property_value(r));
-        std::vector<xcb_atom_t> list(have, have + xcb_get_property_value_length(r) / sizeof(xcb_atom_t));
-        free(r);
-        const auto found = std::find(list.begin(), list.end(), takeFocus);
-        if (on == (found != list.end()))
-            return;
-        if (on)
-            list.push_back(takeFocus);
-        else
-            list.erase(found);
-        xcb_change_property(m_conn, XCB_PROP_MODE_REPLACE, win, protocols, XCB_ATOM_ATOM, 32, uint32_t(list.size()),
-                            list.data());
-        xcb_flush(m_conn);
-    }
-
-    xcb_connection_t *m_conn;
     QSet<QObject *> m_held;
 };
 
 class X11WindowSystem final : public QtOnlyWindowSystem, public QAbstractNativeEventFilter {
 public:
-    explicit X11WindowSystem(xcb_connection_t *c) : m_conn(c), m_focusHold(c)
+    explicit X11WindowSystem(xcb_connection_t *c) : m_conn(c)
     {
         const xcb_setup_t *setup = xcb_get_setup(c);
         m_root = xcb_setup_roots_iterator(setup).data->root;
