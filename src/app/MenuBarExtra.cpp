@@ -22,7 +22,6 @@
 #include <qpa/qplatformtheme.h>
 #include <private/qguiapplication_p.h>
 
-#include <memory>
 #include <utility>
 
 namespace corvane {
@@ -44,9 +43,7 @@ QPoint onAScreen(QPoint p)
     }
     return best;
 }
-} // namespace
 
-namespace {
 // Qt's platform themes give every QSystemTrayIcon to a StatusNotifier watcher when one says it has
 // a host, and find that out with a blocking call to the watcher on the first icon (25 s when the
 // watcher hangs), decided once per run. The app puts an item of its own on the bus for watchers;
