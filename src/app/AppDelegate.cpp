@@ -15,6 +15,8 @@
 #include <QScreen>
 #include <QTimer>
 
+#include <utility>
+
 namespace corvane {
 
 namespace {
@@ -126,7 +128,16 @@ bool AppDelegate::eventFilter(QObject *watched, QEvent *event)
         m_ws->activate(w);
     if (w && w == m_mainWindow && event->type() == QEvent::Close && trayAvailable) {
         // Decided at the close, not at start: a panel may have come or gone since.
-        QGuiApplication::setQuitOnLastWindowClosed(!trayAvailable());
+        const bool tray = trayAvailable();
+        // A watcher asked to take the icon has not answered: hidden now, the window might have
+        // nothing to come back from; closed, the app would end though a tray may be there. It
+        // stays until the answer, and goes then if the icon was taken.
+        if (!tray && !m_quitting && trayPending && trayPending()) {
+            m_closeWhenTray = true;
+            event->ignore();
+            return true;
+        }
+        QGuiApplication::setQuitOnLastWindowClosed(!tray);
     }
     // A close the window manager asks for (Alt+F4 on the strip) leaves Bar Mode; closing the
     // strip alone would leave nothing on screen while the app still counts it as shown. The
@@ -446,11 +457,20 @@ void AppDelegate::quit()
     poll->start();
 }
 
+void AppDelegate::trayPendingChanged(bool pending)
+{
+    // Refused or never answered: the close waiting for it is dropped and the window stays.
+    if (!pending && !(trayAvailable && trayAvailable()))
+        m_closeWhenTray = false;
+}
+
 void AppDelegate::trayAvailabilityChanged(bool available)
 {
     if (available) {
         if (m_trayGone)
             m_trayGone->stop();
+        if (std::exchange(m_closeWhenTray, false) && m_mainWindow && m_mainWindow->isVisible())
+            m_mainWindow->close();
         return;
     }
     // A panel being restarted leaves for a moment and comes back: only one still gone a

@@ -100,9 +100,12 @@ public:
     // Whether a tray holds the app's icon now. With one, closing the window leaves the app
     // running there; without one, closing it quits.
     std::function<bool()> trayAvailable;
+    // Whether a tray may still take the icon (asked, no answer yet): a close waits for it.
+    std::function<bool()> trayPending;
     // A tray came or went. One gone for good while nothing is shown brings the window back:
-    // the app is never left running with no way in.
+    // the app is never left running with no way in. One that comes ends a close that waited.
     void trayAvailabilityChanged(bool available);
+    void trayPendingChanged(bool pending);
 
 signals:
     void barModeActiveChanged();
@@ -130,6 +133,8 @@ private:
     QPointer<QQuickWindow> m_barWindow;
     bool m_desktopMode = false;
     bool m_quitting = false;
+    // The window was closed while a tray had not yet answered.
+    bool m_closeWhenTray = false;
     // Where the main window was last seen, so it comes back there after being hidden, and
     // whether it was maximised or full screen (a rebuilt window would not know).
     QRect m_savedGeometry;

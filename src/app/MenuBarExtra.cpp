@@ -19,11 +19,9 @@
 #include <QScreen>
 #include <QSystemTrayIcon>
 #include <qpa/qplatformnativeinterface.h>
-#include <qpa/qplatformsystemtrayicon.h>
 #include <qpa/qplatformtheme.h>
 #include <private/qguiapplication_p.h>
 
-#include <memory>
 #include <utility>
 
 namespace corvane {
@@ -45,12 +43,36 @@ QPoint onAScreen(QPoint p)
     }
     return best;
 }
+
+// Qt's platform themes give every QSystemTrayIcon to a StatusNotifier watcher when one says it has
+// a host, and find that out with a blocking call to the watcher on the first icon (25 s when the
+// watcher hangs), decided once per run. The app puts an item of its own on the bus for watchers;
+// Qt's icon is for XEmbed trays only. While it is made, the theme Qt asks offers no tray of its
+// own, which is Qt's way into its XEmbed icon.
+class XEmbedOnlyTheme : public QPlatformTheme {};
+
+QSystemTrayIcon *xembedTrayIcon(const QIcon &icon, QObject *parent)
+{
+    XEmbedOnlyTheme plain;
+    QPlatformTheme *const theme = std::exchange(QGuiApplicationPrivate::platform_theme, &plain);
+    auto *tray = new QSystemTrayIcon(icon, parent);
+    QGuiApplicationPrivate::platform_theme = theme;
+    return tray;
+}
+
+// An XEmbed tray on the screen, as Qt's own icon looks for one (the manager selection's owner).
+bool xembedTrayThere()
+{
+    QPlatformNativeInterface *native = QGuiApplication::platformNativeInterface();
+    QScreen *screen = QGuiApplication::primaryScreen();
+    return native && screen && native->nativeResourceForScreen("traywindow", screen);
+}
 } // namespace
 
 MenuBarExtra::MenuBarExtra(AppState *state, AppDelegate *delegate, QObject *parent)
     : QObject(parent), m_state(state), m_delegate(delegate)
 {
-    m_tray = new QSystemTrayIcon(menuBarIcon(0), this);
+    m_tray = xembedTrayIcon(menuBarIcon(0), this);
     m_tray->setToolTip(QStringLiteral("Corvane"));
 
     m_menu = new QMenu(QStringLiteral("Widget"));
@@ -80,7 +102,6 @@ MenuBarExtra::MenuBarExtra(AppState *state, AppDelegate *delegate, QObject *pare
         if (r == QSystemTrayIcon::Trigger || r == QSystemTrayIcon::DoubleClick)
             m_toggle->request();
     });
-    m_tray->show();
 
     // Qt docks the icon in an XEmbed tray that comes later (a panel started after the app at
     // login, or restarted) by itself; what closing the window does follows that tray.
@@ -89,45 +110,45 @@ MenuBarExtra::MenuBarExtra(AppState *state, AppDelegate *delegate, QObject *pare
         connect(native, SIGNAL(systemTrayWindowChanged(QScreen*)), this, SLOT(trayHostChanged()));
 
     // StatusNotifier trays (Plasma, GNOME's AppIndicator, swaybar) are a watcher on the session
-    // bus. Qt gives its icon to one only if it was there when the first icon was made, and
-    // decides that once per run (its platform theme keeps the answer): the icon made above
-    // fixed it. A watcher that comes later gets an item of our own, and while a watcher shows
+    // bus, followed as it comes and goes; the item registers with each. While a watcher shows
     // it the XEmbed icon stays away (Plasma's XEmbed proxy would show it twice).
-    const std::unique_ptr<QPlatformSystemTrayIcon> probe(
-        QGuiApplicationPrivate::platformTheme() ? QGuiApplicationPrivate::platformTheme()->createPlatformSystemTrayIcon()
-                                                : nullptr);
-    m_qtOnWatcher = probe != nullptr;
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (bus.isConnected()) {
-        m_watch = new StatusNotifierWatch(bus, m_qtOnWatcher, this);
+        m_watch = new StatusNotifierWatch(bus, this);
         connect(m_watch, &StatusNotifierWatch::heldChanged, this, &MenuBarExtra::trayHostChanged);
-        if (!m_qtOnWatcher) {
-            m_item = new StatusNotifierItem(bus, m_menu, m_watch, this);
-            m_item->setIcon(menuBarIcon(0));
-            m_item->setToolTip(QStringLiteral("Corvane"), {});
-            connect(m_item, &StatusNotifierItem::activated, this, [this](QPoint at) {
-                m_toggleAt = onAScreen(at);
-                m_toggle->request();
-            });
-            connect(m_item, &StatusNotifierItem::contextMenuRequested, this, [this](QPoint at) {
-                m_menuAt = onAScreen(at);
-                m_openMenu->request();
-            });
-            connect(m_item, &StatusNotifierItem::registeredChanged, this, &MenuBarExtra::trayHostChanged);
-        }
+        connect(m_watch, &StatusNotifierWatch::readingChanged, this, &MenuBarExtra::trayHostChanged);
+        m_item = new StatusNotifierItem(bus, m_menu, m_watch, this);
+        m_item->setIcon(menuBarIcon(0));
+        m_item->setToolTip(QStringLiteral("Corvane"), {});
+        connect(m_item, &StatusNotifierItem::activated, this, [this](QPoint at) {
+            m_toggleAt = onAScreen(at);
+            m_toggle->request();
+        });
+        connect(m_item, &StatusNotifierItem::contextMenuRequested, this, [this](QPoint at) {
+            m_menuAt = onAScreen(at);
+            m_openMenu->request();
+        });
+        connect(m_item, &StatusNotifierItem::registeredChanged, this, &MenuBarExtra::trayHostChanged);
+        connect(m_item, &StatusNotifierItem::pendingChanged, this, &MenuBarExtra::trayHostChanged);
     }
+    m_tray->setVisible(!shownByWatcher());
     m_hostSeen = isAvailable();
+    m_pendingSeen = isPending();
 }
 
 void MenuBarExtra::trayHostChanged()
 {
-    if (m_item)
-        m_tray->setVisible(!shownByWatcher());
+    m_tray->setVisible(!shownByWatcher());
     const bool available = isAvailable();
-    if (available == m_hostSeen)
-        return;
-    m_hostSeen = available;
-    emit availabilityChanged(available);
+    const bool pending = isPending();
+    if (available != m_hostSeen) {
+        m_hostSeen = available;
+        emit availabilityChanged(available);
+    }
+    if (pending != m_pendingSeen) {
+        m_pendingSeen = pending;
+        emit pendingChanged(pending);
+    }
 }
 
 MenuBarExtra::~MenuBarExtra()
@@ -145,15 +166,16 @@ MenuBarExtra::~MenuBarExtra()
 bool MenuBarExtra::shownByWatcher() const
 {
     // A watcher that refused the item, or an item never on the bus, shows nothing.
-    return m_watch && m_watch->held() && (m_qtOnWatcher || (m_item && m_item->isRegistered()));
+    return m_watch && m_watch->held() && m_item && m_item->isRegistered();
 }
 
-bool MenuBarExtra::isAvailable() const
+bool MenuBarExtra::isAvailable() const { return shownByWatcher() || xembedTrayThere(); }
+
+bool MenuBarExtra::isPending() const
 {
-    if (shownByWatcher())
-        return true;
-    // Qt's icon on a watcher is in no XEmbed tray, whatever one is there.
-    return !m_qtOnWatcher && QSystemTrayIcon::isSystemTrayAvailable();
+    if (isAvailable() || !m_item || !m_item->isExported() || m_watch->owner().isEmpty())
+        return false;
+    return m_item->isPending() || m_watch->reading();
 }
 
 QString MenuBarExtra::labelText(double cpuTemp)

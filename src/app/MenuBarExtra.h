@@ -35,29 +35,30 @@ public:
     void setCpuTemp(double celsius);
     // Whether a tray is there now: asked each time, as a panel may come or go at any moment.
     bool isAvailable() const;
+    // No tray yet, but a watcher that may still take the item has not answered.
+    bool isPending() const;
     QQuickWindow *popupWindow() const { return m_popup; }
     // Opens the popup by the icon (or at `near`, where the tray clicked), or closes it.
     void togglePopup(QPoint near = {});
 
 signals:
     void availabilityChanged(bool available);
+    void pendingChanged(bool pending);
 
 private slots:
     void trayHostChanged();
 
 private:
     void popupVisibilityChanged(bool visible);
-    // Whether a StatusNotifier tray shows an item of ours now (Qt's, or our own once taken).
+    // Whether a StatusNotifier tray shows the item now.
     bool shownByWatcher() const;
 
     AppState *m_state;
     AppDelegate *m_delegate;
     QSystemTrayIcon *m_tray = nullptr;
     QMenu *m_menu = nullptr;
-    // Qt chose a StatusNotifier watcher for its icon (one was there when the icon was made).
-    bool m_qtOnWatcher = false;
     StatusNotifierWatch *m_watch = nullptr;
-    // Ours, for a watcher that came after Qt chose an XEmbed tray.
+    // The icon on the session bus for StatusNotifier watchers; m_tray is for XEmbed trays.
     StatusNotifierItem *m_item = nullptr;
     QPointer<QQuickWindow> m_popup;
     // Clicks from the tray, each run once per pass of the event loop however many come.
@@ -67,6 +68,7 @@ private:
     QPoint m_menuAt;
     QString m_label;
     bool m_hostSeen = false;
+    bool m_pendingSeen = false;
 };
 
 } // namespace corvane

@@ -107,10 +107,12 @@ int main(int argc, char *argv[])
         // tray comes or goes.
         QApplication::setQuitOnLastWindowClosed(!tray.isAvailable());
         delegate.trayAvailable = [&tray] { return tray.isAvailable(); };
+        delegate.trayPending = [&tray] { return tray.isPending(); };
         QObject::connect(&tray, &corvane::MenuBarExtra::availabilityChanged, &delegate, [&delegate](bool available) {
             QApplication::setQuitOnLastWindowClosed(!available);
             delegate.trayAvailabilityChanged(available);
         });
+        QObject::connect(&tray, &corvane::MenuBarExtra::pendingChanged, &delegate, &corvane::AppDelegate::trayPendingChanged);
 
         host.serve(&delegate);
         if (!host.build(true)) {

@@ -649,7 +649,8 @@ public:
         QString id;
         (void)QTest::qWaitFor(
             [&] {
-                const QStringList ids = lines(run("xdotool", {"search", "--onlyvisible", "--pid", QString::number(pid()),
+                // All conditions: xdotool takes any one of them by default (the tray icon is the pid's too).
+                const QStringList ids = lines(run("xdotool", {"search", "--all", "--onlyvisible", "--pid", QString::number(pid()),
                                                               "--name", "Corvane Skerrin Widget"}));
                 id = ids.isEmpty() ? QString() : ids.first();
                 return !id.isEmpty();
@@ -1040,6 +1041,118 @@ INSTANTIATE_TEST_SUITE_P(Watcher, StatusNotifierTray,
                              return std::string(std::get<0>(i.param) == WatcherStarts::BeforeTheApp ? "BeforeTheApp" : "AfterTheApp")
                                  + (std::get<1>(i.param) == Leaving::Watcher ? "_WatcherLeaves" : "_HostLeaves");
                          });
+
+// The StatusNotifier watchers a desktop may run, there before the app (the usual login) or
+// coming after it: what closing the window does is decided by whether a tray shows the icon,
+// never by a watcher merely being there.
+enum class Watcher { Takes, Refuses, RefusesBesideTrayer, Hangs, KdedWithoutPanel };
+struct WatcherRow {
+    Watcher kind;
+    WatcherStarts starts;
+};
+void PrintTo(const WatcherRow &r, std::ostream *os) { *os << int(r.kind) << (r.starts == WatcherStarts::BeforeTheApp ? " before" : " after"); }
+
+class WatcherKinds : public ::testing::TestWithParam<WatcherRow> {};
+
+TEST_P(WatcherKinds, ClosingTheWindowNeverLeavesNothingOnScreen)
+{
+    if (!wmAvailable())
+        GTEST_SKIP() << "needs an X server with a window manager";
+    ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable()) << "a tray is already there";
+    const WatcherRow row = GetParam();
+    FakeStatusNotifierWatcher watcher;
+    watcher.setRefusing(row.kind == Watcher::Refuses || row.kind == Watcher::RefusesBesideTrayer);
+    watcher.setHolding(row.kind == Watcher::Hangs);
+    watcher.setInKded(row.kind == Watcher::KdedWithoutPanel);
+    QProcess trayer;
+    if (row.kind == Watcher::RefusesBesideTrayer) {
+        trayer.start("trayer", {"--edge", "top", "--SetDockType", "true", "--height", "26"});
+        ASSERT_TRUE(QTest::qWaitFor([] { return QSystemTrayIcon::isSystemTrayAvailable(); }, 30000));
+    }
+    if (row.starts == WatcherStarts::BeforeTheApp) {
+        ASSERT_TRUE(watcher.start());
+    }
+    LaunchedApp app;
+    app.start({});
+    // A watcher that hangs costs the first window nothing: it shows while every call to the
+    // watcher is still unanswered, well before the bus would give up on one (25 s).
+    const QString main = app.mainWindow(row.kind == Watcher::Hangs ? 12000 : 30000);
+    ASSERT_FALSE(main.isEmpty()) << "no window";
+    if (row.starts == WatcherStarts::AfterTheApp) {
+        ASSERT_TRUE(watcher.start());
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return watcher.received() >= 2; }, 30000)) << "the app never asked the watcher";
+    if (row.kind != Watcher::Hangs) {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return watcher.answered() >= 2; }, 30000));
+    }
+    if (row.kind == Watcher::RefusesBesideTrayer) {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return app.windows().size() == 2; }, 30000)) << "the icon did not dock in trayer";
+    }
+
+    // Every call on the item is answered, a property of its menu too.
+    const QString item = watcher.caller();
+    auto label = [&] {
+        QDBusMessage get = QDBusMessage::createMethodCall(item, "/MenuBar", "com.canonical.dbusmenu", "GetProperty");
+        get << 1 << QString("label");
+        const QDBusMessage reply = QDBusConnection::sessionBus().call(get, QDBus::Block, 10000);
+        return reply.arguments().value(0).value<QDBusVariant>().variant().toString();
+    };
+    EXPECT_FALSE(label().isEmpty()) << "the item's menu left a property unanswered";
+    auto bringBack = [&] {
+        return clickTrayMenu(QDBusConnection::sessionBus(), item, [](const QVariantMap &entry) {
+            return entry.value("label").toString().remove('_') == QString::fromUtf8("Adu în Față");
+        });
+    };
+
+    // The manager obeys a close only for a window it manages.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return run("xprop", {"-id", main, "WM_STATE"}).contains("Normal"); }, 30000));
+    closeThroughManager(main);
+    if (row.kind == Watcher::Takes) {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !app.windows().contains(main); }, 30000));
+        ASSERT_TRUE(bringBack()) << "the tray's menu has no way back";
+        EXPECT_FALSE(app.mainWindow().isEmpty()) << "closing the window quit the app while a tray showed its icon";
+    } else if (row.kind == Watcher::RefusesBesideTrayer) {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return app.windows().size() == 1 && !app.windows().contains(main); }, 30000));
+        run("xdotool", {"mousemove", "--window", app.windows().first(), "8", "8", "click", "1"});
+        EXPECT_TRUE(QTest::qWaitFor([&] { return app.windows().size() == 2; }, 30000))
+            << "closing the window quit the app while trayer showed its icon";
+        trayer.terminate();
+        trayer.waitForFinished(10000);
+    } else if (row.kind == Watcher::Hangs) {
+        // The close has reached the app once it has answered the bus and the X server a few times since.
+        for (int i = 0; i < 3; ++i) {
+            run("xprop", {"-root", "_NET_ACTIVE_WINDOW"});
+            label();
+        }
+        EXPECT_EQ(app.exitCode(0), -1) << "closing the window quit the app while a tray might still take its icon";
+        EXPECT_TRUE(app.windows().contains(main)) << "the window went before any tray had taken the icon";
+        watcher.release();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !app.windows().contains(main); }, 30000))
+            << "the window stayed once the tray had taken the icon";
+        ASSERT_TRUE(bringBack());
+        EXPECT_FALSE(app.mainWindow().isEmpty()) << "closing the window quit the app while a tray showed its icon";
+    } else {
+        EXPECT_EQ(app.exitCode(), 0) << "closing the window without a tray showing the icon left the app running";
+    }
+}
+
+const WatcherRow kWatcherRows[] = {
+    {Watcher::Takes, WatcherStarts::BeforeTheApp},
+    {Watcher::Refuses, WatcherStarts::BeforeTheApp},
+    {Watcher::RefusesBesideTrayer, WatcherStarts::BeforeTheApp},
+    {Watcher::Hangs, WatcherStarts::BeforeTheApp},
+    {Watcher::Hangs, WatcherStarts::AfterTheApp},
+    {Watcher::KdedWithoutPanel, WatcherStarts::BeforeTheApp},
+    {Watcher::KdedWithoutPanel, WatcherStarts::AfterTheApp},
+};
+
+std::string watcherRowName(const ::testing::TestParamInfo<WatcherRow> &i)
+{
+    static const char *const kinds[] = {"Takes", "Refuses", "RefusesBesideTrayer", "Hangs", "KdedWithoutPanel"};
+    return std::string(kinds[int(i.param.kind)]) + (i.param.starts == WatcherStarts::BeforeTheApp ? "_Before" : "_After");
+}
+
+INSTANTIATE_TEST_SUITE_P(Watcher, WatcherKinds, ::testing::ValuesIn(kWatcherRows), watcherRowName);
 
 // Under GTK's platform theme the save dialog is GTK's own window: transient for the window it
 // was opened from, above it after a click on that window, and in the documents folder.

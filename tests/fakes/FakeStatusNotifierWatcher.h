@@ -31,7 +31,10 @@ public:
         m_name = QStringLiteral("fake-sni-watcher-%1").arg(++m_runs);
         QDBusConnection c = address.isEmpty() ? QDBusConnection::connectToBus(QDBusConnection::SessionBus, m_name)
                                               : QDBusConnection::connectToBus(address, m_name);
-        return c.isConnected() && c.registerVirtualObject(kPath, this) && c.registerService(kService);
+        // KDE's module daemon, where Plasma's watcher lives, owns its own name on the same
+        // connection, before its modules load.
+        return c.isConnected() && (!m_inKded || c.registerService(QStringLiteral("org.kde.kded5")))
+            && c.registerVirtualObject(kPath, this) && c.registerService(kService);
     }
     void stop()
     {
@@ -45,9 +48,32 @@ public:
 
     // A watcher that answers every item's registration with an error (and shows none).
     void setRefusing(bool refusing) { m_refusing = refusing; }
+    // One as KDE's module daemon runs it: it says a host is there whether one is or not.
+    void setInKded(bool inKded) { m_inKded = inKded; }
+    // A watcher that hangs: every call to it, introspection too, waits unanswered until release().
+    void setHolding(bool holding) { m_holding = holding; }
+    void release()
+    {
+        QList<QDBusMessage> held;
+        {
+            QMutexLocker l(&m_mutex);
+            m_holding = false;
+            held.swap(m_held);
+        }
+        const QDBusConnection c(m_name);
+        for (const QDBusMessage &msg : held)
+            handleMessage(msg, c);
+    }
 
     // Registrations and property reads answered, refused ones too.
     int answered() const { return m_answered; }
+    // Calls that reached the watcher, held ones too, and the last caller's bus name.
+    int received() const { return m_received; }
+    QString caller() const
+    {
+        QMutexLocker l(&m_mutex);
+        return m_caller;
+    }
 
     // Bus names of the items that registered with this run.
     QStringList items() const
@@ -73,6 +99,20 @@ public:
     // Called on the bus's own thread.
     bool handleMessage(const QDBusMessage &msg, const QDBusConnection &conn) override
     {
+        {
+            QMutexLocker l(&m_mutex);
+            m_caller = msg.service();
+            if (m_holding) {
+                ++m_received;
+                m_held << msg;
+                return true;
+            }
+        }
+        ++m_received;
+        if (msg.interface() == u"org.freedesktop.DBus.Introspectable") {
+            conn.send(msg.createReply(QStringLiteral("<node>%1</node>").arg(introspect(msg.path()))));
+            return true;
+        }
         const bool handled = answer(msg, conn);
         m_answered += handled;
         return handled;
@@ -114,11 +154,16 @@ private:
             }
             return true;
         }
-        return false; // introspection is answered by Qt from introspect()
+        return false;
     }
 
     mutable QMutex m_mutex;
     QStringList m_items;
+    QList<QDBusMessage> m_held;
+    QString m_caller;
+    bool m_holding = false;
+    bool m_inKded = false;
+    std::atomic<int> m_received = 0;
     QString m_name;
     int m_runs = 0;
     std::atomic<bool> m_refusing = false;

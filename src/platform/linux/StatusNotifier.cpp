@@ -18,6 +18,8 @@
 #include <QMenu>
 #include <QtEndian>
 
+#include <algorithm>
+
 namespace corvane {
 
 namespace {
@@ -25,6 +27,7 @@ const QString kWatcherPath = QStringLiteral("/StatusNotifierWatcher");
 const QString kItemPath = QStringLiteral("/StatusNotifierItem");
 const QString kMenuPath = QStringLiteral("/MenuBar");
 const QString kHostPrefix = QStringLiteral("org.kde.StatusNotifierHost-");
+const QStringList kKdedNames = {QStringLiteral("org.kde.kded5"), QStringLiteral("org.kde.kded6")};
 } // namespace
 
 QDBusArgument &operator<<(QDBusArgument &arg, const SniPixmap &p)
@@ -209,7 +212,7 @@ void whenAnswered(QObject *context, const QDBusPendingCall &call, Done done)
 
 // ---------------------------------------------------------------------------------------------
 
-StatusNotifierWatch::StatusNotifierWatch(const QDBusConnection &bus, bool shownNow, QObject *parent)
+StatusNotifierWatch::StatusNotifierWatch(const QDBusConnection &bus, QObject *parent)
     : QObject(parent), m_bus(bus),
       m_watcher(new QDBusServiceWatcher(service(), bus, QDBusServiceWatcher::WatchForOwnerChange, this))
 {
@@ -226,9 +229,11 @@ StatusNotifierWatch::StatusNotifierWatch(const QDBusConnection &bus, bool shownN
     auto *hosts = new QDBusServiceWatcher(QStringLiteral("org.kde*"), bus, QDBusServiceWatcher::WatchForOwnerChange, this);
     connect(hosts, &QDBusServiceWatcher::serviceOwnerChanged, this,
             [this](const QString &name, const QString &, const QString &now) { nameChanged(name, now); });
-    QDBusMessage names = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
-                                                        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("ListNames"));
-    whenAnswered(this, m_bus.asyncCall(names), [this](const QDBusPendingCall &call) {
+    const auto busCall = [](const QString &method) {
+        return QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                                              QStringLiteral("org.freedesktop.DBus"), method);
+    };
+    whenAnswered(this, m_bus.asyncCall(busCall(QStringLiteral("ListNames"))), [this](const QDBusPendingCall &call) {
         const QDBusPendingReply<QStringList> reply(call);
         if (!reply.isValid())
             return;
@@ -240,13 +245,19 @@ StatusNotifierWatch::StatusNotifierWatch(const QDBusConnection &bus, bool shownN
         m_hostNamesSeen = m_hostNamesSeen || !m_hostNames.isEmpty();
         update();
     });
-    // Known from the start, so a window closed at once already counts the tray: the bus itself
-    // names the owner, and a caller that has just seen a host there says so (the watcher's own
-    // answer follows).
+    for (const QString &kded : kKdedNames) {
+        QDBusMessage owner = busCall(QStringLiteral("GetNameOwner"));
+        owner << kded;
+        whenAnswered(this, m_bus.asyncCall(owner), [this, kded](const QDBusPendingCall &call) {
+            const QDBusPendingReply<QString> reply(call);
+            if (reply.isValid() && !m_kded.contains(kded)) // a change heard meanwhile is newer
+                m_kded.insert(kded, reply.value());
+            update();
+        });
+    }
+    // The bus itself names the owner; the watcher's own answer follows.
     if (QDBusConnectionInterface *daemon = m_bus.interface())
         m_owner = daemon->serviceOwner(service()).value();
-    m_hosts = shownNow;
-    m_held = shown();
     readHosts();
 }
 
@@ -268,6 +279,7 @@ void StatusNotifierWatch::ownerChanged(const QString &owner)
         readHosts();
     }
     setHosts(false);
+    emit readingChanged(); // whatever was awaited from the one before is no more
 }
 
 void StatusNotifierWatch::readHosts()
@@ -277,16 +289,26 @@ void StatusNotifierWatch::readHosts()
     QDBusMessage get = QDBusMessage::createMethodCall(m_owner, kWatcherPath, QStringLiteral("org.freedesktop.DBus.Properties"),
                                                       QStringLiteral("Get"));
     get << service() << QStringLiteral("IsStatusNotifierHostRegistered");
+    if (m_reads++ == 0)
+        emit readingChanged();
     whenAnswered(this, m_bus.asyncCall(get), [this, owner = m_owner](const QDBusPendingCall &call) {
-        if (owner != m_owner)
-            return; // a watcher gone since
+        const bool current = owner == m_owner; // else a watcher gone since
         const QDBusPendingReply<QDBusVariant> reply(call);
-        setHosts(reply.isValid() && reply.value().variant().toBool());
+        if (current)
+            m_hosts = reply.isValid() && reply.value().variant().toBool();
+        update();
+        if (--m_reads == 0)
+            emit readingChanged();
     });
 }
 
 void StatusNotifierWatch::nameChanged(const QString &name, const QString &owner)
 {
+    if (kKdedNames.contains(name)) {
+        m_kded.insert(name, owner);
+        update();
+        return;
+    }
     if (!name.startsWith(kHostPrefix))
         return;
     if (owner.isEmpty()) {
@@ -313,11 +335,17 @@ void StatusNotifierWatch::setHosts(bool hosts)
     update();
 }
 
-// Once hosts have shown themselves by name, the last name gone is the tray gone whatever the
-// watcher says: Plasma's watcher lives in kded, outlives plasmashell and never hears it leave.
+// Plasma's watcher lives in kded: it says a host is there with no panel at all (none started
+// yet, or crashed), so there only a host's own name counts. Watchers that are their panel's
+// host (GNOME's AppIndicator extension, Cinnamon) own no such name and are believed. Once
+// hosts have shown themselves by name, the last name gone is the tray gone whatever the
+// watcher says.
 bool StatusNotifierWatch::shown() const
 {
-    return !m_owner.isEmpty() && m_hosts && !(m_hostNamesSeen && m_hostNames.isEmpty());
+    if (m_owner.isEmpty() || !m_hosts)
+        return false;
+    const bool inKded = std::any_of(m_kded.cbegin(), m_kded.cend(), [this](const QString &o) { return o == m_owner; });
+    return !m_hostNames.isEmpty() || !(inKded || m_hostNamesSeen);
 }
 
 void StatusNotifierWatch::update()
@@ -462,6 +490,10 @@ StatusNotifierItem::StatusNotifierItem(const QDBusConnection &bus, QMenu *menu, 
         if (m_registeredWith != m_watch->owner())
             setRegisteredWith({});
     });
+    connect(watch, &StatusNotifierWatch::readingChanged, this, [this] {
+        if (m_pendingWith != m_watch->owner())
+            setPendingWith({});
+    });
     if (!watch->owner().isEmpty())
         registerWith(watch->owner());
 }
@@ -480,13 +512,15 @@ void StatusNotifierItem::registerWith(const QString &watcher)
                                                        QStringLiteral("RegisterStatusNotifierItem"));
     call << m_bus.baseService();
     setRegisteredWith({});
+    setPendingWith(watcher);
     whenAnswered(this, m_bus.asyncCall(call), [this, watcher](const QDBusPendingCall &done) {
-        if (done.isError()) {
+        const bool current = watcher == m_watch->owner();
+        if (done.isError())
             qCWarning(lcPlatform) << "The tray did not take the icon:" << done.error().message();
-            return;
-        }
-        if (watcher == m_watch->owner())
+        else if (current)
             setRegisteredWith(watcher);
+        if (m_pendingWith == watcher)
+            setPendingWith({});
     });
 }
 
@@ -496,6 +530,14 @@ void StatusNotifierItem::setRegisteredWith(const QString &watcher)
     m_registeredWith = watcher;
     if (isRegistered() != was)
         emit registeredChanged(isRegistered());
+}
+
+void StatusNotifierItem::setPendingWith(const QString &watcher)
+{
+    const bool was = isPending();
+    m_pendingWith = watcher;
+    if (isPending() != was)
+        emit pendingChanged();
 }
 
 void StatusNotifierItem::setIcon(const QIcon &icon)

@@ -5,6 +5,7 @@
 #include <QDBusConnection>
 #include <QDBusContext>
 #include <QDBusVariant>
+#include <QHash>
 #include <QIcon>
 #include <QList>
 #include <QObject>
@@ -60,16 +61,18 @@ using DBusMenuEventList = QList<DBusMenuEvent>;
 class StatusNotifierWatch : public QObject {
     Q_OBJECT
 public:
-    // `shownNow`: the caller has just found the watcher with a host.
-    StatusNotifierWatch(const QDBusConnection &bus, bool shownNow, QObject *parent = nullptr);
+    explicit StatusNotifierWatch(const QDBusConnection &bus, QObject *parent = nullptr);
     static const QString &service();
 
     bool held() const { return m_held; }
     // The watcher's unique name now; empty while there is none.
     QString owner() const { return m_owner; }
+    // A watcher is there whose word on its hosts has not come yet.
+    bool reading() const { return !m_owner.isEmpty() && m_reads > 0; }
 
 signals:
     void heldChanged(bool held);
+    void readingChanged();
     // A new watcher took the name: items have to register with it.
     void watcherAppeared(const QString &owner);
 
@@ -88,8 +91,12 @@ private:
     QDBusServiceWatcher *m_watcher;
     QString m_owner;
     bool m_hosts = false;
+    int m_reads = 0;
     QSet<QString> m_hostNames;
     bool m_hostNamesSeen = false;
+    // Owners of KDE's module daemon (kded5, kded6), whose watcher says a host is there whether
+    // one is or not.
+    QHash<QString, QString> m_kded;
     bool m_held = false;
 };
 
@@ -188,15 +195,19 @@ public:
     bool isExported() const { return m_exported; }
     // Whether the watcher now on the bus took the item: only then can a tray show it.
     bool isRegistered() const { return !m_registeredWith.isEmpty(); }
+    // Asked the watcher now on the bus to take it, no answer yet.
+    bool isPending() const { return !m_pendingWith.isEmpty(); }
 
 signals:
     void activated(QPoint at);
     void contextMenuRequested(QPoint at);
     void registeredChanged(bool registered);
+    void pendingChanged();
 
 private:
     void registerWith(const QString &watcher);
     void setRegisteredWith(const QString &watcher);
+    void setPendingWith(const QString &watcher);
 
     QDBusConnection m_bus;
     StatusNotifierWatch *m_watch;
@@ -204,6 +215,7 @@ private:
     sni::MenuObject *m_menu;
     bool m_exported = false;
     QString m_registeredWith; // the watcher's unique name; empty while none took the item
+    QString m_pendingWith;    // the watcher asked, while its answer is awaited
 };
 
 } // namespace corvane
