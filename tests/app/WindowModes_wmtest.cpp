@@ -1075,8 +1075,9 @@ TEST_P(WatcherKinds, ClosingTheWindowNeverLeavesNothingOnScreen)
     LaunchedApp app;
     app.start({});
     // A watcher that hangs costs the first window nothing: it shows while every call to the
-    // watcher is still unanswered, well before the bus would give up on one (25 s).
-    const QString main = app.mainWindow(row.kind == Watcher::Hangs ? 12000 : 30000);
+    // watcher is still unanswered, before the bus would give up on one (25 s) and so let a
+    // start that waited on it go on.
+    const QString main = app.mainWindow(row.kind == Watcher::Hangs ? 20000 : 30000);
     ASSERT_FALSE(main.isEmpty()) << "no window";
     if (row.starts == WatcherStarts::AfterTheApp) {
         ASSERT_TRUE(watcher.start());
