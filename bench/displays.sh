@@ -2,7 +2,7 @@
 # with a tray. Needs PIDS (an array the caller kills at exit) and WORK (bench_session).
 declare -A DISP
 start_display() { # name
-  x_start "$WORK/xvfb-$1.log" Xvfb -screen 0 1280x800x24 -nolisten tcp || return 1
+  x_start "$WORK/xvfb-$1.log" Xvfb -screen 0 1280x800x24 -nolisten tcp -noreset || return 1
   PIDS+=("$X_PID")
   DISP[$1]=$X_DISPLAY
   DISPLAY=$X_DISPLAY openbox >"$WORK/openbox-$1.log" 2>&1 &

@@ -43,10 +43,16 @@ if [[ -z "${CORVANE_RUN_DIR:-}" ]]; then
 fi
 run_dir=$CORVANE_RUN_DIR
 servers=()
+# fluxbox stopped while it waits for the X server can hang in its own signal handler: what
+# has not ended a few seconds after it was asked to is killed.
 finish() {
   local p
   for p in "${servers[@]}"; do kill "$p" 2>/dev/null || true; done
-  for p in "${servers[@]}"; do wait "$p" 2>/dev/null || true; done
+  for p in "${servers[@]}"; do
+    for _ in $(seq 100); do kill -0 "$p" 2>/dev/null || break; sleep 0.05; done
+    kill -KILL "$p" 2>/dev/null || true
+    wait "$p" 2>/dev/null || true
+  done
   [[ -z "$made_run_dir" ]] || rm -rf "$made_run_dir"
 }
 trap finish EXIT
@@ -56,7 +62,7 @@ trap 'exit 143' TERM INT HUP
 start_xvfb() {
   export XAUTHORITY="$run_dir/Xauthority"
   x_cookie "$XAUTHORITY"
-  x_start "$run_dir/xvfb.log" Xvfb -screen 0 1280x800x24 -nolisten tcp || exit 1
+  x_start "$run_dir/xvfb.log" Xvfb -screen 0 1280x800x24 -nolisten tcp -noreset || exit 1
   servers+=("$X_PID")
   export DISPLAY=$X_DISPLAY QT_QPA_PLATFORM=xcb
 }

@@ -11,7 +11,9 @@ x_cookie() {
 
 # x_start LOG SERVER [ARGS...]: starts the server with the cookie of $XAUTHORITY; it chooses a
 # free display number and writes it once it accepts clients (-displayfd). Sets X_PID and
-# X_DISPLAY; returns 1, the server's last words on stderr, if it ended before that.
+# X_DISPLAY; returns 1, the server's last words on stderr, if it ended before that. Give the
+# server -noreset: one that starts over as its last client leaves makes its socket anew, and
+# while servers look for free numbers beside it a client can then find none.
 x_start() {
   local log=$1; shift
   local fifo n=""
@@ -28,6 +30,15 @@ x_start() {
     return 1
   fi
   X_DISPLAY=":$n"
+  # And answers a client of ours, with our cookie.
+  until DISPLAY=$X_DISPLAY xprop -root >/dev/null 2>&1; do
+    if ! kill -0 "$X_PID" 2>/dev/null; then
+      echo "$1 on $X_DISPLAY ended before it answered:" >&2
+      tail -n 20 "$log" >&2 || true
+      return 1
+    fi
+    sleep 0.05
+  done
 }
 
 # x_wait_manager NAME PID LOG: until the window manager PID has claimed the screen of $DISPLAY,
