@@ -1266,8 +1266,18 @@ public:
         m_proc.start(QStringLiteral(CORVANE_FOCUS_CHILD_CLIENT),
                      {QString::number(at.x()), QString::number(at.y()), QString::number(at.width()),
                       QString::number(at.height())});
-        // Until the manager has shown it (and given it the focus, where it does).
+        // Until the manager has shown it and is done giving it the focus, where it does (on a
+        // busy machine that comes after the map): the focus the same over three rounds, each a
+        // request to the X server from another client.
         (void)QTest::qWaitFor([&] { return read(), m_child != 0 && viewable(); }, 20000);
+        QString focus;
+        int same = 0;
+        (void)QTest::qWaitFor([&] {
+            const QString now = run("xdotool", {"getwindowfocus", "-f"});
+            same = now == focus ? same + 1 : 0;
+            focus = now;
+            return same >= 3;
+        }, 20000);
     }
     ~FocusChildClient()
     {
