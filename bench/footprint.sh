@@ -51,7 +51,6 @@ bench_session FOOTPRINT_IN_BUS footprint "$@"
 
 # Each program on its own display (1280×800, openbox, a tray host), so no window covers
 # another (an obscured window draws nothing) and each has a pointer of its own.
-next_display=90
 # shellcheck source=bench/displays.sh
 source bench/displays.sh # the scripts run from the project root
 

@@ -38,7 +38,6 @@ bench_session MEMORY_SLOPE_IN_BUS memory-slope "${ARGS[@]}"
 export QT_QPA_PLATFORM=xcb
 unset QT_QUICK_BACKEND QSG_RHI_BACKEND
 
-next_display=70
 # shellcheck source=bench/displays.sh
 source bench/displays.sh # the scripts run from the project root
 

@@ -21,39 +21,31 @@ bench_session SHOWTIME_IN_BUS showtime "$ROUNDS" "$@"
 export QT_QPA_PLATFORM=xcb
 unset QT_QUICK_BACKEND QSG_RHI_BACKEND
 
-next_display=120
+# shellcheck source=bench/displays.sh
+source bench/displays.sh # the scripts run from the project root
 run_one() { # index build-dir: prints the show times in ms, one a line
-  local i=$1 dir="$PWD/$2" d h app log
+  local i=$1 dir="$PWD/$2" d=${DISP[$1]} h app log
   app="$dir/corvane"
   [ -x "$app" ] && [ -e "$dir/bench/libcorvane_frame_counter.so" ] || { echo "missing $app or its frame counter: build first" >&2; return 1; }
-  d=$((next_display + i * 10))
-  while [ -e "/tmp/.X11-unix/X$d" ] || [ -e "/tmp/.X$d-lock" ]; do d=$((d + 1)); done
-  Xvfb ":$d" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
-  echo $! >>"$WORK/pids"
-  for _ in $(seq 50); do DISPLAY=":$d" xdotool getmouselocation >/dev/null 2>&1 && break; sleep 0.1; done
-  DISPLAY=":$d" openbox >/dev/null 2>&1 &
-  echo $! >>"$WORK/pids"
-  DISPLAY=":$d" trayer --edge top --align right --widthtype request --height 24 >/dev/null 2>&1 &
-  echo $! >>"$WORK/pids"
   h="$WORK/home-$i"
   mkdir -p "$h/.config/Corvane" "$h/run" && chmod 700 "$h/run"
   printf '[General]\ndidFinishOnboarding=true\ndidRequestPrivacyAuth=true\n' >"$h/.config/Corvane/Corvane.conf"
   log="$WORK/app-$i.log"
   launch() {
     HOME="$h" XDG_CONFIG_HOME="$h/.config" XDG_CACHE_HOME="$h/.cache" XDG_DATA_HOME="$h/.local/share" \
-      XDG_RUNTIME_DIR="$h/run" DISPLAY=":$d" "$@"
+      XDG_RUNTIME_DIR="$h/run" DISPLAY="$d" "$@"
   }
   FRAME_TRACE=1 FRAME_COUNT_FILE="$WORK/frames-$i" LD_PRELOAD="$dir/bench/libcorvane_frame_counter.so" \
     launch "$app" >"$log" 2>&1 &
   echo $! >>"$WORK/pids"
-  shown() { DISPLAY=":$d" xdotool search --onlyvisible --name "Corvane Skerrin Widget" 2>/dev/null | head -1 || true; }
+  shown() { DISPLAY="$d" xdotool search --onlyvisible --name "Corvane Skerrin Widget" 2>/dev/null | head -1 || true; }
   local w r t0 line f
   for r in $(seq 0 "$ROUNDS"); do
     for _ in $(seq 100); do w=$(shown); [ -n "$w" ] && break; sleep 0.1; done
     [ -n "$w" ] || { echo "the window did not come back" >&2; return 1; }
     sleep 3 # the cards' entrance
     for _ in 1 2 3 4 5; do
-      DISPLAY=":$d" xdotool windowactivate --sync "$w" key --clearmodifiers alt+F4 2>/dev/null || true
+      DISPLAY="$d" xdotool windowactivate --sync "$w" key --clearmodifiers alt+F4 2>/dev/null || true
       sleep 0.5
       [ -z "$(shown)" ] && break
     done
@@ -73,12 +65,14 @@ run_one() { # index build-dir: prints the show times in ms, one a line
   return 0
 }
 
+: >"$WORK/pids"
+for i in "${!BUILDS[@]}"; do start_display "$i"; done
 for i in "${!BUILDS[@]}"; do
   run_one "$i" "${BUILDS[$i]}" >"$WORK/times-$i" &
   echo $! >>"$WORK/pids.runs"
 done
 wait $(cat "$WORK/pids.runs") || true
-mapfile -t PIDS <"$WORK/pids"
+mapfile -t -O "${#PIDS[@]}" PIDS <"$WORK/pids"
 
 printf '\nMain window shown again after every surface was hidden (ms from a second launch to its first frame, %d rounds)\n' "$ROUNDS"
 printf '%-28s %8s %8s %8s\n' build median min max

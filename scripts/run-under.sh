@@ -7,10 +7,15 @@
 #     60 and 75 Hz, under openbox with a private session bus; Xorg needs root here)
 #   run-under.sh weston CMD... (natively on a headless weston, with no X display)
 #   run-under.sh netns CMD... (root: a network namespace with 300 veth pairs, soft open-file limit 1,024)
+# Everything started here, the command too, gets a home and XDG folders made for the run and
+# removed after it; the X servers choose their own display numbers and take only the run's cookie.
 set -euo pipefail
 mode=$1; shift
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+# shellcheck source=scripts/xserver.sh
+source "$here/xserver.sh"
 # The private session buses start only the tests' own services, never the desktop's.
-bus_config="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/tests/dbus/session.conf"
+bus_config="$(dirname "$here")/tests/dbus/session.conf"
 # Mesa's driver keeps its allocations in its own globals. Unloaded at exit before the leak
 # check, those globals vanish and everything they held shows as leaked from a nameless
 # module; a driver loaded up front stays mapped to the end.
@@ -23,17 +28,59 @@ fi
 if [[ -n "${ASAN_OPTIONS:-}" && "$mode" == xvfb* ]]; then
   export ASAN_OPTIONS="$ASAN_OPTIONS:fast_unwind_on_malloc=1"
 fi
+
+# A window manager, trayer or a bus reads the user's dotfiles (fluxbox's first run even writes
+# its own over the settings file it is given): no dotfile of the machine or of an earlier run
+# may decide a result. A mode that runs this script again inside the run keeps its folders.
+made_run_dir=
+if [[ -z "${CORVANE_RUN_DIR:-}" ]]; then
+  CORVANE_RUN_DIR=$(mktemp -d "${TMPDIR:-/tmp}/corvane-run.XXXXXX")
+  made_run_dir=$CORVANE_RUN_DIR
+  export CORVANE_RUN_DIR HOME="$CORVANE_RUN_DIR/home" XDG_RUNTIME_DIR="$CORVANE_RUN_DIR/runtime"
+  export XDG_CONFIG_HOME="$HOME/.config" XDG_DATA_HOME="$HOME/.local/share" XDG_CACHE_HOME="$HOME/.cache" \
+    XDG_STATE_HOME="$HOME/.local/state"
+  mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_STATE_HOME"
+  mkdir -m 700 "$XDG_RUNTIME_DIR"
+fi
+run_dir=$CORVANE_RUN_DIR
+servers=()
+# fluxbox stopped while it waits for the X server can hang in its own signal handler: what
+# has not ended a few seconds after it was asked to is killed.
+finish() {
+  local p
+  for p in "${servers[@]}"; do kill "$p" 2>/dev/null || true; done
+  for p in "${servers[@]}"; do
+    for _ in $(seq 100); do kill -0 "$p" 2>/dev/null || break; sleep 0.05; done
+    kill -KILL "$p" 2>/dev/null || true
+    wait "$p" 2>/dev/null || true
+  done
+  [[ -z "$made_run_dir" ]] || rm -rf "$made_run_dir"
+}
+trap finish EXIT
+trap 'exit 143' TERM INT HUP
+
+# Xvfb on a display number of its own, up before anything uses it.
+start_xvfb() {
+  export XAUTHORITY="$run_dir/Xauthority"
+  x_cookie "$XAUTHORITY"
+  x_start "$run_dir/xvfb.log" Xvfb -screen 0 1280x800x24 -nolisten tcp -noreset || exit 1
+  servers+=("$X_PID")
+  export DISPLAY=$X_DISPLAY QT_QPA_PLATFORM=xcb
+}
+
 case "$mode" in
-  xvfb) export QT_QPA_PLATFORM=xcb; exec xvfb-run -a -s "-screen 0 1280x800x24" "$@" ;;
-  dbus) exec dbus-run-session --config-file="$bus_config" -- "$@" ;;
-  xvfb-dbus) export QT_QPA_PLATFORM=xcb; exec xvfb-run -a -s "-screen 0 1280x800x24" dbus-run-session --config-file="$bus_config" -- "$@" ;;
+  xvfb) start_xvfb; rc=0; "$@" || rc=$?; exit "$rc" ;;
+  dbus) rc=0; dbus-run-session --config-file="$bus_config" -- "$@" || rc=$?; exit "$rc" ;;
+  xvfb-dbus)
+    start_xvfb
+    rc=0; dbus-run-session --config-file="$bus_config" -- "$@" || rc=$?; exit "$rc" ;;
   xvfb-wm|xvfb-wm-*)
     wm=openbox; [[ "$mode" == xvfb-wm-* ]] && wm=${mode#xvfb-wm-}
-    export QT_QPA_PLATFORM=xcb; exec xvfb-run -a -s "-screen 0 1280x800x24" dbus-run-session --config-file="$bus_config" -- "$0" with-wm "$wm" "$@" ;;
+    start_xvfb
+    rc=0; dbus-run-session --config-file="$bus_config" -- "$0" with-wm "$wm" "$@" || rc=$?; exit "$rc" ;;
   xorg-two-outputs)
     # Xvfb's modes have no timings; the dummy driver's outputs take theirs from the modelines.
-    dir=$(mktemp -d)
-    cat >"$dir/xorg.conf" <<'CONF'
+    cat >"$run_dir/xorg.conf" <<'CONF'
 Section "ServerFlags"
   Option "AutoAddDevices" "false"
   Option "DontVTSwitch" "true"
@@ -74,71 +121,67 @@ Section "Screen"
   EndSubSection
 EndSection
 CONF
-    # The server picks a free display number and writes it once it accepts clients.
-    Xorg -displayfd 3 -config "$dir/xorg.conf" -noreset -nolisten tcp -novtswitch -sharevts -keeptty \
-      -logfile "$dir/Xorg.log" 3>"$dir/display" >/dev/null 2>&1 &
-    xorg=$!
-    trap 'kill "$xorg" 2>/dev/null; wait "$xorg" 2>/dev/null; rm -rf "$dir"' EXIT
-    trap 'exit 143' TERM INT HUP
-    for _ in $(seq 600); do
-      [[ -s "$dir/display" ]] && break
-      kill -0 "$xorg" 2>/dev/null || break
-      sleep 0.05
-    done
-    if [[ ! -s "$dir/display" ]]; then
-      echo "Xorg with the dummy driver did not start:" >&2; tail -n 20 "$dir/Xorg.log" >&2 || true; exit 1
+    export XAUTHORITY="$run_dir/Xauthority"
+    x_cookie "$XAUTHORITY"
+    if ! x_start "$run_dir/server.log" Xorg -config "$run_dir/xorg.conf" -noreset -nolisten tcp -novtswitch -sharevts \
+      -keeptty -logfile "$run_dir/Xorg.log"; then
+      echo "Xorg with the dummy driver did not start:" >&2; tail -n 20 "$run_dir/Xorg.log" >&2 || true; exit 1
     fi
-    export DISPLAY=":$(head -n1 "$dir/display")" QT_QPA_PLATFORM=xcb
+    servers+=("$X_PID")
+    export DISPLAY=$X_DISPLAY QT_QPA_PLATFORM=xcb
     rc=0; dbus-run-session --config-file="$bus_config" -- "$0" with-wm openbox "$@" || rc=$?
     exit "$rc" ;;
   with-wm)
     name=$1; shift
+    log="$XDG_RUNTIME_DIR/$name.log"
     case "$name" in
-      openbox) openbox --sm-disable >/dev/null 2>&1 & ;;
+      openbox) openbox --sm-disable >"$log" 2>&1 & ;;
       # Its settings daemon and accessibility bus live on the private session bus; its
       # settings (focus stealing prevention on) are XFCE's defaults.
-      xfwm4) NO_AT_BRIDGE=1 xfwm4 --compositor=off --sm-client-disable >/dev/null 2>&1 & ;;
-      # A settings file of its own: the first run would set a wallpaper through an external
-      # tool and report its failure in a window of its own. Its toolbar keeps everything but
-      # the tray, so the tests' own tray is the one that comes and goes.
+      xfwm4) NO_AT_BRIDGE=1 xfwm4 --compositor=off --sm-client-disable >"$log" 2>&1 & ;;
+      # Without ~/.fluxbox its first run copies the system's settings, with a tray in the
+      # toolbar, over the file it was given. Ours: no wallpaper (set through an external tool
+      # whose failure shows in a window of its own), and a toolbar with everything but the
+      # tray, so the tests' own tray is the one that comes and goes; the system's keys.
       fluxbox)
-        rc=$(mktemp -d)
-        printf 'background: none\n' >"$rc/overlay"
-        printf 'session.styleOverlay: %s\nsession.screen0.rootCommand: true\n' "$rc/overlay" >"$rc/init"
-        printf 'session.screen0.toolbar.tools: prevworkspace, workspacename, nextworkspace, iconbar\n' >>"$rc/init"
-        fluxbox -rc "$rc/init" >/dev/null 2>&1 & ;;
+        dir="$HOME/.fluxbox"
+        mkdir -p "$dir"
+        [[ -e /etc/X11/fluxbox/keys ]] && cp /etc/X11/fluxbox/keys "$dir/keys"
+        printf 'background: none\n' >"$dir/overlay"
+        {
+          grep -h '^session.configVersion:' /etc/X11/fluxbox/init 2>/dev/null || true
+          printf 'session.styleOverlay: %s\nsession.screen0.rootCommand: true\n' "$dir/overlay"
+          printf 'session.screen0.toolbar.tools: prevworkspace, workspacename, nextworkspace, iconbar\n'
+        } >"$dir/init"
+        fluxbox -rc "$dir/init" >"$log" 2>&1 & ;;
       *) echo "unknown window manager: $name" >&2; exit 2 ;;
     esac
-    wm=$!
-    # Wait until the manager has claimed the screen.
-    for _ in $(seq 100); do
-      xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+    servers+=($!)
+    x_wait_manager "$name" "$!" "$log" || exit 1
+    # The tests fail rather than skip where it is missing.
+    export CORVANE_TEST_WINDOW_MANAGER=$name
+    rc=0; "$@" || rc=$?; exit "$rc" ;;
+  weston)
+    weston --backend=headless-backend.so --socket=wayland-test --width=1280 --height=800 \
+      --idle-time=0 --log="$run_dir/weston.log" >/dev/null 2>&1 &
+    servers+=($!)
+    until [[ -S "$XDG_RUNTIME_DIR/wayland-test" ]]; do
+      if ! kill -0 "${servers[-1]}" 2>/dev/null; then
+        echo "weston did not start:" >&2; tail -n 20 "$run_dir/weston.log" >&2 || true; exit 1
+      fi
       sleep 0.05
     done
-    rc=0; "$@" || rc=$?
-    kill "$wm" 2>/dev/null || true
-    wait "$wm" 2>/dev/null || true
-    exit "$rc" ;;
-  weston)
-    runtime=$(mktemp -d); chmod 700 "$runtime"
-    XDG_RUNTIME_DIR=$runtime weston --backend=headless-backend.so --socket=wayland-test --width=1280 --height=800 \
-      --idle-time=0 --log="$runtime/weston.log" >/dev/null 2>&1 &
-    compositor=$!
-    for _ in $(seq 200); do [[ -S "$runtime/wayland-test" ]] && break; sleep 0.05; done
     # Without a seat Qt's Wayland text input crashes; the app itself picks the compose input
     # there as it starts, which a test binary doesn't go through. The software scene graph is
     # what machines without a GPU draw with.
     rc=0
-    env -u DISPLAY XDG_RUNTIME_DIR="$runtime" WAYLAND_DISPLAY=wayland-test QT_QPA_PLATFORM=wayland \
+    env -u DISPLAY -u XAUTHORITY WAYLAND_DISPLAY=wayland-test QT_QPA_PLATFORM=wayland \
       QT_IM_MODULE=compose QT_QUICK_BACKEND=software "$@" || rc=$?
-    kill "$compositor" 2>/dev/null || true
-    wait "$compositor" 2>/dev/null || true
-    rm -rf "$runtime"
     exit "$rc" ;;
   netns)
     # A network namespace of its own (root) with many veth links seen through its own sysfs,
     # and the desktop's usual soft limit of 1,024 open files.
-    exec unshare --net --mount --propagation private -- "$0" in-netns "$@" ;;
+    rc=0; unshare --net --mount --propagation private -- "$0" in-netns "$@" || rc=$?; exit "$rc" ;;
   in-netns)
     mount -t sysfs sysfs /sys
     ip link set lo up
@@ -147,5 +190,5 @@ CONF
     ulimit -Sn 1024
     export CORVANE_VETH_PAIRS=$pairs QT_QPA_PLATFORM=offscreen
     exec "$@" ;;
-  *) exec "$@" ;;
+  *) echo "unknown mode: $mode" >&2; exit 2 ;;
 esac

@@ -215,9 +215,16 @@ TEST_P(ForcedFansAtTheEnd, GoBackToAutomatic)
     if (c.end == Ending::DisplayKilled) {
         if (QStandardPaths::findExecutable("Xvfb").isEmpty())
             GTEST_SKIP() << "needs Xvfb";
-        xvfb.start("Xvfb", {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "1280x800x24"});
+        // Its own display number, written once it takes clients; no reset as a client leaves.
+        xvfb.start("Xvfb", {"-displayfd", "1", "-nolisten", "tcp", "-noreset", "-screen", "0", "1280x800x24"});
         QByteArray said;
-        ASSERT_TRUE(QTest::qWaitFor([&] { said += xvfb.readAllStandardOutput(); return said.contains('\n'); }, 30000));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                said += xvfb.readAllStandardOutput();
+                return said.contains('\n') || xvfb.state() == QProcess::NotRunning;
+            },
+            60000));
+        ASSERT_TRUE(said.contains('\n')) << "Xvfb did not start: " << xvfb.readAllStandardError().toStdString();
         display = ":" + QString::fromLatin1(said.trimmed());
     }
     app.start(display);

@@ -112,6 +112,19 @@ bool windowManagerRunning()
     return run("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}).contains("window id");
 }
 
+// An X display with a window manager on it. Where the launcher started one, its absence is a
+// failure (the test would pass having tested nothing); run by hand elsewhere the test skips.
+bool wmAvailable()
+{
+    const QString promised = qEnvironmentVariable("CORVANE_TEST_WINDOW_MANAGER");
+    const bool there = QGuiApplication::platformName() == "xcb" && windowManagerRunning();
+    if (!there && !promised.isEmpty())
+        ADD_FAILURE() << "the launcher started " << promised.toStdString() << ", but no window manager is on "
+                      << QGuiApplication::platformName().toStdString() << " display "
+                      << qEnvironmentVariable("DISPLAY").toStdString();
+    return there;
+}
+
 // The window manager is done with `w`: its geometry and visibility stay the same over three
 // rounds, each a request to the X server from another client (the manager's answers to what
 // came before have had their turn there).
@@ -140,7 +153,7 @@ struct WmFixture : ::testing::Test {
 
     void SetUp() override
     {
-        if (QGuiApplication::platformName() != "xcb" || !windowManagerRunning())
+        if (!wmAvailable())
             GTEST_SKIP() << "needs an X server with a window manager";
         QSettings().clear();
         QSettings().setValue("didFinishOnboarding", true); // no first-run sheet over the window
@@ -337,7 +350,7 @@ TEST_F(WmFixture, ClosedWindowReleasedAndShownAgainKeepsItsPlaceAndSize)
 // is a new one to the manager, and must still come back where it was, on its tab.
 TEST(WmEngineRelease, TheWindowBuiltAgainComesBackInItsPlaceOnItsTab)
 {
-    if (QGuiApplication::platformName() != "xcb" || !windowManagerRunning())
+    if (!wmAvailable())
         GTEST_SKIP() << "needs an X server with a window manager";
     ReleasableWindow w;
     ASSERT_NO_FATAL_FAILURE(w.show(SidebarTab::activity, QRect(200, 150, 1180, 760)));
@@ -435,7 +448,7 @@ INSTANTIATE_TEST_SUITE_P(Trayer, TrayBesideTheStrip, ::testing::Bool(),
 // visit to another tab.
 TEST(WmEngineRelease, TabsKeepTheirPlaceAcrossBarModeAndTheRelease)
 {
-    if (QGuiApplication::platformName() != "xcb" || !windowManagerRunning())
+    if (!wmAvailable())
         GTEST_SKIP() << "needs an X server with a window manager";
     ReleasableWindow w;
     ASSERT_NO_FATAL_FAILURE(w.show(SidebarTab::settings, QRect(120, 60, 1180, 760)));
@@ -730,8 +743,6 @@ private:
     xcb_connection_t *m_conn;
     xcb_window_t m_win;
 };
-
-bool wmAvailable() { return QGuiApplication::platformName() == "xcb" && windowManagerRunning(); }
 
 // The app draws with Qt's software scene graph where there is no GPU render node (always so
 // under Xvfb): so do these tests, before their first window exists.
@@ -1369,8 +1380,18 @@ public:
         m_proc.start(QStringLiteral(CORVANE_FOCUS_CHILD_CLIENT),
                      {QString::number(at.x()), QString::number(at.y()), QString::number(at.width()),
                       QString::number(at.height())});
-        // Until the manager has shown it (and given it the focus, where it does).
+        // Until the manager has shown it and is done giving it the focus, where it does (on a
+        // busy machine that comes after the map): the focus the same over three rounds, each a
+        // request to the X server from another client.
         (void)QTest::qWaitFor([&] { return read(), m_child != 0 && viewable(); }, 20000);
+        QString focus;
+        int same = 0;
+        (void)QTest::qWaitFor([&] {
+            const QString now = run("xdotool", {"getwindowfocus", "-f"});
+            same = now == focus ? same + 1 : 0;
+            focus = now;
+            return same >= 3;
+        }, 20000);
     }
     ~FocusChildClient()
     {

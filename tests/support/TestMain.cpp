@@ -22,6 +22,7 @@ int main(int argc, char **argv)
     qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
     qputenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8());
     qputenv("XDG_CACHE_HOME", (home.path() + "/cache").toUtf8());
+    qputenv("XDG_STATE_HOME", (home.path() + "/state").toUtf8());
     QStandardPaths::setTestModeEnabled(true);
     // Test mode points settings at one shared ~/.qttest folder; every test process gets its own.
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, home.path() + "/config");

@@ -1,6 +1,9 @@
 /* An X client that keeps its keyboard focus on a child window, as Java's toolkit and other
- * "globally active" programs do: its top-level takes no focus itself (input hint False) and
- * answers the manager's WM_TAKE_FOCUS by focusing the child.
+ * "globally active" programs do: its top-level takes no focus itself (input hint False); it
+ * answers the manager's WM_TAKE_FOCUS by focusing the child, and takes the focus itself when
+ * a click lands on the child, with the click's time, as ICCCM lets such programs do (a manager
+ * may stamp its WM_TAKE_FOCUS with a time older than its own last focus change, and fluxbox
+ * then takes the window for focused and ignores the clicks on it).
  *
  *   focus_child_client X Y WIDTH HEIGHT
  *
@@ -44,7 +47,7 @@ int main(int argc, char **argv)
                       (uint16_t)height, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
                       XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, topValues);
     const xcb_window_t child = xcb_generate_id(c);
-    const uint32_t childValues[] = {screen->black_pixel, XCB_EVENT_MASK_KEY_PRESS};
+    const uint32_t childValues[] = {screen->black_pixel, XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_BUTTON_PRESS};
     xcb_create_window(c, XCB_COPY_FROM_PARENT, child, top, 4, 4, (uint16_t)(width - 8), (uint16_t)(height - 8), 0,
                       XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK,
                       childValues);
@@ -76,6 +79,9 @@ int main(int argc, char **argv)
         } else if (type == XCB_CLIENT_MESSAGE && cm->type == protocols && cm->data.data32[0] == deleteWindow) {
             free(ev);
             break;
+        } else if (type == XCB_BUTTON_PRESS && ((const xcb_button_press_event_t *)ev)->event == child) {
+            xcb_set_input_focus(c, XCB_INPUT_FOCUS_PARENT, child, ((const xcb_button_press_event_t *)ev)->time);
+            xcb_flush(c);
         } else if (type == XCB_KEY_PRESS && ((const xcb_key_press_event_t *)ev)->event == child) {
             printf("keys %u\n", ++keys);
             fflush(stdout);

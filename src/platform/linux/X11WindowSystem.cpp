@@ -31,7 +31,10 @@ public:
 // Some managers (fluxbox) hand a newly mapped window the keyboard whatever user time it
 // carries. Told by ICCCM's input hint that the window takes no focus, they leave it alone;
 // the hint is given back once the window is on screen, so a click or an activation
-// focuses it as usual.
+// focuses it as usual. The manager's own attempt at the map went to a window that refused
+// it, and some managers (fluxbox, xfwm4 on a busy machine) then take that attempt for done
+// and ignore clicks on the window: until the window is first active, a click on it asks the
+// manager for it.
 class FocusHold final : public QObject {
 public:
     void hold(QWindow *w)
@@ -39,31 +42,63 @@ public:
         if (w->flags() & Qt::WindowDoesNotAcceptFocus)
             return; // given back only where it was taken here
         w->setFlag(Qt::WindowDoesNotAcceptFocus, true);
-        w->installEventFilter(this);
-        connect(w, &QObject::destroyed, this, [this](QObject *gone) { m_held.remove(gone); });
+        watch(w);
         m_held.insert(w);
     }
 
+    // The hint given back, the window no longer watched.
     void release(QWindow *w)
     {
-        if (!m_held.remove(w))
+        giveBack(w);
+        if (!m_watched.remove(w))
             return;
         w->disconnect(this);
         w->removeEventFilter(this);
-        w->setFlag(Qt::WindowDoesNotAcceptFocus, false);
     }
 
     bool eventFilter(QObject *o, QEvent *e) override
     {
         auto *w = static_cast<QWindow *>(o);
-        // By the time it is exposed, the manager has read the hint for this map.
-        if ((e->type() == QEvent::Expose && w->isExposed()) || e->type() == QEvent::Hide)
+        switch (e->type()) {
+        case QEvent::Expose:
+            // By the time it is exposed, the manager has read the hint for this map.
+            if (w->isExposed())
+                giveBack(w);
+            break;
+        case QEvent::MouseButtonPress:
+            if (!m_held.contains(w) && !w->isActive())
+                w->requestActivate(); // with the click's time
+            break;
+        case QEvent::FocusIn:
+        case QEvent::Hide:
             release(w);
+            break;
+        default:
+            break;
+        }
         return false;
     }
 
 private:
+    void watch(QWindow *w)
+    {
+        if (m_watched.contains(w))
+            return;
+        w->installEventFilter(this);
+        connect(w, &QObject::destroyed, this, [this](QObject *gone) {
+            m_held.remove(gone);
+            m_watched.remove(gone);
+        });
+        m_watched.insert(w);
+    }
+    void giveBack(QWindow *w)
+    {
+        if (m_held.remove(w))
+            w->setFlag(Qt::WindowDoesNotAcceptFocus, false);
+    }
+
     QSet<QObject *> m_held;
+    QSet<QObject *> m_watched;
 };
 
 class X11WindowSystem final : public QtOnlyWindowSystem, public QAbstractNativeEventFilter {
