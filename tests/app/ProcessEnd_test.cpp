@@ -3,7 +3,6 @@
 // returns. pkexec and the fan helper are stood in for by a script that notes what the helper
 // was given and, for "auto", clears the helper's state as the helper does.
 #include "app/ProcessEnd.h"
-#include "common/ThreadName.h"
 #include "fakes/FakeCalendarStore.h"
 #include "monitors/CalendarMonitor.h"
 #include "platform/Clock.h"
@@ -373,16 +372,9 @@ TEST(LateWorkerStuckAtTheEnd, DoesNotHoldTheProcess)
         auto store = std::make_unique<test::FakeCalendarStore>();
         store->authorized = true;
         store->duringQuery = [fifo](std::stop_token) { ::close(::open(fifo.constData(), O_RDONLY | O_CLOEXEC)); };
+        const test::FakeCalendarStore *read = store.get();
         new CalendarMonitor(std::move(store), Clock::system(), true, QCoreApplication::instance());
-        const QString tasks = QStringLiteral("/proc/self/task");
-        auto readBlocked = [&] {
-            const QStringList ids = QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-            return std::any_of(ids.cbegin(), ids.cend(), [&](const QString &t) {
-                return readAll(tasks + "/" + t + "/comm").trimmed() == kernelThreadName(QStringLiteral("corvane.calendar"))
-                    && readAll(tasks + "/" + t + "/syscall").startsWith("257 "); // openat
-            });
-        };
-        if (!QTest::qWaitFor(readBlocked, 60000))
+        if (!QTest::qWaitFor([read] { return read->queries.load() == 1; }, 60000))
             ::_exit(2);
         boundWorkerJoins(0); // as the app does once the run is over
         delete QCoreApplication::instance(); // as the end of main() does
