@@ -1,4 +1,5 @@
 // Per-tick cost of the samplers: ./corvane_bench
+#include "monitors/NetworkMonitor.h"
 #include "monitors/ProcessMonitor.h"
 #include "monitors/SystemMonitor.h"
 #include "platform/Clock.h"
@@ -55,6 +56,16 @@ static void BM_ProcessTick500(benchmark::State &state)
     state.counters["processes"] = mon.totalProcesses();
 }
 BENCHMARK(BM_ProcessTick500)->Unit(benchmark::kMicrosecond);
+
+// The links of this machine (run it in a namespace of many veth pairs to see them cost).
+static void BM_NetworkTickThisMachine(benchmark::State &state)
+{
+    NetworkSampler sampler(makeLinuxNetworkCounters(), Clock::system());
+    sampler.sample();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(sampler.sample());
+}
+BENCHMARK(BM_NetworkTickThisMachine)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char **argv)
 {

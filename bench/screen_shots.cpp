@@ -321,6 +321,8 @@ void publishSecond(test::FakeHub &hub, const SMCMonitor::Snapshot &sensors, Tota
     disk.driveName = QStringLiteral("Samsung SSD 980 PRO 1TB");
     disk.totalBytes = 1'000'204'886'016;
     disk.freeBytes = 412'530'000'000 - uint64_t(s.i >= 125 ? 1'600'000'000 : 0);
+    // ext4's 5 % root reserve is neither free nor used.
+    disk.usedBytes = disk.totalBytes - disk.freeBytes - disk.totalBytes / 20;
     st.storage()->publish(disk);
 
     GPUSnapshot gpu;

@@ -6,6 +6,7 @@
 #   run-under.sh xorg-two-outputs CMD... (Xorg's dummy driver with two outputs side by side, about
 #     60 and 75 Hz, under openbox with a private session bus; Xorg needs root here)
 #   run-under.sh weston CMD... (natively on a headless weston, with no X display)
+#   run-under.sh netns CMD... (root: a network namespace with 300 veth pairs, soft open-file limit 1,024)
 set -euo pipefail
 mode=$1; shift
 # The private session buses start only the tests' own services, never the desktop's.
@@ -134,5 +135,17 @@ CONF
     wait "$compositor" 2>/dev/null || true
     rm -rf "$runtime"
     exit "$rc" ;;
+  netns)
+    # A network namespace of its own (root) with many veth links seen through its own sysfs,
+    # and the desktop's usual soft limit of 1,024 open files.
+    exec unshare --net --mount --propagation private -- "$0" in-netns "$@" ;;
+  in-netns)
+    mount -t sysfs sysfs /sys
+    ip link set lo up
+    pairs=300
+    for i in $(seq "$pairs"); do echo "link add v${i}a type veth peer name v${i}b"; done | ip -batch -
+    ulimit -Sn 1024
+    export CORVANE_VETH_PAIRS=$pairs QT_QPA_PLATFORM=offscreen
+    exec "$@" ;;
   *) exec "$@" ;;
 esac

@@ -13,6 +13,7 @@
 #include "notify/BatteryHistory.h"
 #include "notify/PrivacyNotifier.h"
 #include "notify/ThresholdNotifier.h"
+#include "platform/OpenFileLimit.h"
 #include "state/AppState.h"
 
 #include <QApplication>
@@ -33,6 +34,8 @@ int main(int argc, char *argv[])
     // A dozen sampler threads that each allocate a snapshot a second would otherwise get an
     // allocator arena each, every one holding its own free pages.
     mallopt(M_ARENA_MAX, 2);
+    // Before Qt and GLib make their first descriptors.
+    corvane::raiseOpenFileLimit();
     if (corvane::preferSoftwareSceneGraph())
         QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     const std::vector<QByteArray> platformEnv = corvane::chooseWindowingPlatform(argc, argv);
@@ -62,6 +65,9 @@ int main(int argc, char *argv[])
         return 0;
     case corvane::SingleInstance::Role::NoAnswer:
         std::fputs("Corvane rulează deja, dar nu răspunde.\n", stderr);
+        return 1;
+    case corvane::SingleInstance::Role::Unreachable:
+        std::fprintf(stderr, "Corvane rulează deja, dar nu poate fi contactat: %s\n", qPrintable(instance.reason()));
         return 1;
     case corvane::SingleInstance::Role::Primary:
         break;

@@ -38,6 +38,7 @@ struct StoredSettings::Shared {
     // Held by the one thread writing the file (the worker, or a store flushing).
     QMutex writing;
     quint64 temporaries = 0;
+    QString failure; // the last write's, logged once until a write succeeds
 };
 
 namespace {
@@ -86,27 +87,74 @@ bool holdsKeys(const QString &path, qsizetype keys)
     return lines == keys;
 }
 
+// Why a file at `path` can't be made and filled with `bytes` bytes now, in the system's words
+// (a full disk, a read-only one); empty when it can. For failures whose own reason is lost
+// (QLockFile's and QSettings' say only that something failed).
+QString whyNotWritable(const QString &path, qint64 bytes)
+{
+    const QByteArray native = QFile::encodeName(path);
+    const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return qt_error_string(errno);
+    int error = 0;
+    const QByteArray block(int(std::min<qint64>(bytes, 64 * 1024)), 'x');
+    for (qint64 done = 0; done < bytes && !error;) {
+        const ssize_t n = ::write(fd, block.constData(), size_t(std::min<qint64>(block.size(), bytes - done)));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            error = n < 0 ? errno : ENOSPC;
+        else
+            done += n;
+    }
+    if (!error && ::fsync(fd) != 0)
+        error = errno;
+    ::close(fd);
+    ::unlink(native.constData());
+    return error ? qt_error_string(error) : QString();
+}
+
 // Writes `batch` over the file's current content: into a copy of the file through a settings
 // object of the copy's own (so nothing the stores read through is held meanwhile), which
-// then replaces the file. QSettings' own lock keeps other processes' writes apart.
+// then replaces the file. QSettings' own lock keeps other processes' writes apart. A file
+// that is a link (into a dotfiles folder) stays one: its target is replaced.
+// Logs why a write failed, once until a write succeeds or the reason changes.
+void failed(StoredSettings::Shared &sh, const QString &why)
+{
+    if (sh.failure == why)
+        return;
+    sh.failure = why;
+    qCWarning(lcState).noquote() << "settings could not be written:" << why;
+}
+
 bool writeBatch(StoredSettings::Shared &sh, const QHash<QString, QVariant> &batch)
 {
     const QString &file = sh.file;
-    const QFileInfo info(file);
-    if (!QDir().mkpath(info.absolutePath())) {
-        qCWarning(lcState).noquote() << "settings could not be written: cannot create folder" << info.absolutePath();
+    const QString target = writeTarget(file);
+    const QFileInfo info(target);
+    const QString folder = QFileInfo(file).absolutePath();
+    if (!QDir().mkpath(folder)) {
+        failed(sh, QStringLiteral("cannot create folder ") + folder);
         return false;
     }
+    const QString pid = QString::number(QCoreApplication::applicationPid());
     QLockFile lock(file + QStringLiteral(".lock"));
     if (!lock.tryLock(10'000)) {
-        qCWarning(lcState).noquote() << "settings could not be written: another program holds" << lock.error();
+        if (lock.error() == QLockFile::LockFailedError)
+            failed(sh, QStringLiteral("another program holds ") + file + QStringLiteral(".lock"));
+        else
+            failed(sh, QStringLiteral("cannot make the lock file %1: %2")
+                           .arg(file + QStringLiteral(".lock"), whyNotWritable(file + ".lock-probe-" + pid, 64)));
         return false;
     }
-    const QString temp = file + QStringLiteral(".saving-%1-%2").arg(QCoreApplication::applicationPid()).arg(++sh.temporaries);
+    const QString temp = target + QStringLiteral(".saving-%1-%2").arg(pid).arg(++sh.temporaries);
     QFile::remove(temp);
-    if (info.exists() && !QFile::copy(file, temp)) {
-        qCWarning(lcState).noquote() << "settings could not be written: cannot copy" << file;
-        return false;
+    if (info.exists()) {
+        QFile original(target);
+        if (!original.copy(temp)) {
+            failed(sh, QStringLiteral("cannot copy %1: %2").arg(target, original.errorString()));
+            return false;
+        }
     }
     QSettings::Status status;
     qsizetype keys = 0;
@@ -119,16 +167,23 @@ bool writeBatch(StoredSettings::Shared &sh, const QHash<QString, QVariant> &batc
         keys = copy.allKeys().size();
     }
     const bool whole = status != QSettings::NoError || holdsKeys(temp, keys);
-    if (status != QSettings::NoError || !whole
-        || ::rename(QFile::encodeName(temp).constData(), QFile::encodeName(file).constData()) != 0) {
-        QFile::remove(temp);
-        qCWarning(lcState).noquote() << "settings could not be written to" << file
-                                     << (status == QSettings::FormatError ? "(format error)"
-                                         : whole                          ? "(access error)"
-                                                                          : "(not all of it reached the disk)");
-        return false;
+    if (status == QSettings::NoError && whole
+        && ::rename(QFile::encodeName(temp).constData(), QFile::encodeName(target).constData()) == 0) {
+        if (!std::exchange(sh.failure, {}).isEmpty())
+            qCInfo(lcState).noquote() << "settings written again to" << target;
+        return true;
     }
-    return true;
+    const int renameError = status == QSettings::NoError && whole ? errno : 0;
+    QFile::remove(temp);
+    QString cause;
+    if (renameError)
+        cause = qt_error_string(renameError);
+    else if (status == QSettings::FormatError)
+        cause = QStringLiteral("format error");
+    else if ((cause = whyNotWritable(temp, info.size() + 1024)).isEmpty())
+        cause = whole ? QStringLiteral("access error") : QStringLiteral("not all of it reached the disk");
+    failed(sh, QStringLiteral("cannot write %1: %2").arg(target, cause));
+    return false;
 }
 
 // Writes what is pending; the caller holds `sh.writing`.
@@ -346,24 +401,38 @@ StoredSettings::FileCheck StoredSettings::checkFile(const QString &path)
         }
     }
 
-    const QString target = asidePath(path, suffix);
-    if (!QFile::rename(path, target)) {
-        // Its folder can't be written: nor can the settings, so nothing replaces it.
+    // The lines that read are written beside the file and synced before the file itself is
+    // kept aside (linked, so its name never goes missing): on a full disk nothing moves. A
+    // link to the file stays a link; the copy kept aside sits beside its target.
+    const QString aside = asidePath(writeTarget(path), suffix);
+    const QByteArray asideName = QFile::encodeName(aside);
+    const Lines lines = readableLines(bytes, complete);
+    bool renamedAside = false;
+    const std::optional<QString> failure =
+        writeAtomically(path, lines.kept, [&](const QString &target) -> std::optional<QString> {
+            const QByteArray from = QFile::encodeName(target);
+            if (::link(from.constData(), asideName.constData()) == 0)
+                return std::nullopt;
+            // A file system without hard links: the file moves aside and the new one follows it.
+            if (::rename(from.constData(), asideName.constData()) != 0)
+                return qt_error_string(errno);
+            renamedAside = true;
+            return std::nullopt;
+        });
+    if (failure) {
+        if (renamedAside)
+            ::rename(asideName.constData(), QFile::encodeName(writeTarget(path)).constData());
         out.outcome = FileCheck::Outcome::LeftAlone;
-        qCWarning(lcState).noquote() << "settings file" << why << "and could not be moved aside:" << path;
+        qCWarning(lcState).noquote() << "settings file" << why
+                                     << "and the lines that read could not be written in its place; left as it is:"
+                                     << path << ":" << *failure;
         return out;
     }
     out.outcome = FileCheck::Outcome::MovedAside;
-    out.keptAs = target;
-    const Lines lines = readableLines(bytes, complete);
+    out.keptAs = aside;
     out.linesKept = lines.keptCount;
     out.linesDropped = lines.dropped;
-    if (lines.keptCount > 0) {
-        if (const std::optional<QString> why = writeAtomically(path, lines.kept))
-            qCWarning(lcState).noquote() << "settings read from" << target << "could not be written to" << path
-                                         << ":" << *why;
-    }
-    qCWarning(lcState).noquote() << "settings file" << why << "- kept as" << target << ";" << lines.keptCount
+    qCWarning(lcState).noquote() << "settings file" << why << "- kept as" << aside << ";" << lines.keptCount
                                  << "settings lines carried over," << lines.dropped << "lines left out";
     return out;
 }

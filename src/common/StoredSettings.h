@@ -9,8 +9,9 @@
 // Before the first store reads the settings file, the file is checked: one that QSettings
 // could not read whole (a line it would drop or merge into another, text that isn't UTF-8, a
 // file in another format, one larger than any the app writes, one that can't be read) would
-// lose what it couldn't read at the next save. It is moved aside with a warning, and the
-// lines that read as settings are written back in its place.
+// lose what it couldn't read at the next save. The lines that read as settings are written to
+// a new file that takes its place, and the file itself is kept beside it with a warning; when
+// the new file can't be written (a full disk), the old one stays where it is.
 #include <QSettings>
 #include <QTimer>
 

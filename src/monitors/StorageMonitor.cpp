@@ -2,6 +2,8 @@
 #include "monitors/Publish.h"
 #include "monitors/Rates.h"
 
+#include <algorithm>
+
 namespace corvane {
 
 StorageMonitor::StorageMonitor(QObject *parent)
@@ -54,6 +56,7 @@ StorageSampler::Capacity StorageSampler::capacityOf(const VolumeCapacity &v)
     c.total = v.total.value_or(0);
     const uint64_t important = v.availableForImportantUsage.value_or(0);
     c.free = important != 0 ? important : v.available.value_or(0);
+    c.used = std::min(v.used.value_or(c.total > c.free ? c.total - c.free : 0), c.total);
     return c;
 }
 
@@ -68,6 +71,7 @@ StorageSnapshot StorageSampler::sample()
     StorageSnapshot s;
     s.totalBytes = capacity.total;
     s.freeBytes = capacity.free;
+    s.usedBytes = capacity.used;
     s.quickReads = !m_source->readsMayBlock();
     if (!drives || drives->isEmpty())
         return s;
@@ -97,6 +101,7 @@ void StorageMonitor::publish(const Snapshot &s)
         changes.set(this, m_driveName, *s.driveName, &StorageMonitor::driveNameChanged);
     changes.set(this, m_total, quint64(s.totalBytes), &StorageMonitor::totalCapacityBytesChanged);
     changes.set(this, m_free, quint64(s.freeBytes), &StorageMonitor::freeCapacityBytesChanged);
+    changes.set(this, m_used, quint64(s.usedBytes), &StorageMonitor::usedCapacityBytesChanged);
     if (s.rates) {
         m_readHistory->push(static_cast<double>(s.rates->read));
         m_writeHistory->push(static_cast<double>(s.rates->write));

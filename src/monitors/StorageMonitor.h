@@ -24,6 +24,7 @@ struct StorageSnapshot {
 
     uint64_t totalBytes = 0;
     uint64_t freeBytes = 0;
+    uint64_t usedBytes = 0;
     // The source's reads cannot hang: the ticks may share the other samplers' wake-up.
     bool quickReads = false;
 };
@@ -39,6 +40,7 @@ public:
     struct Capacity {
         uint64_t total = 0;
         uint64_t free = 0;
+        uint64_t used = 0;
     };
 
     StorageSampler(std::unique_ptr<BlockStorage> source, const Clock &clock)
@@ -51,6 +53,7 @@ public:
     // Sums the drives' counters; the name is the first drive's that has one.
     static DiskStatistics sumDrives(const QList<DriveCounters> &drives);
     // Free space: the figure for important usage when non-zero, else the plain available one.
+    // Used: what the volume reports it holds, else total − free; never above the total.
     static Capacity capacityOf(const VolumeCapacity &v);
 
 private:
@@ -68,6 +71,8 @@ class StorageMonitor : public QObject, public Pausable {
     Q_PROPERTY(quint64 writeBytesPerSec READ writeBytesPerSec NOTIFY writeBytesPerSecChanged)
     Q_PROPERTY(quint64 totalCapacityBytes READ totalCapacityBytes NOTIFY totalCapacityBytesChanged)
     Q_PROPERTY(quint64 freeCapacityBytes READ freeCapacityBytes NOTIFY freeCapacityBytesChanged)
+    // What the home volume holds; with a root reserve, used + free is less than the total.
+    Q_PROPERTY(quint64 usedCapacityBytes READ usedCapacityBytes NOTIFY usedCapacityBytesChanged)
     Q_PROPERTY(QString driveName READ driveName NOTIFY driveNameChanged)
     Q_PROPERTY(corvane::MetricHistory *readHistory READ readHistory CONSTANT)
     Q_PROPERTY(corvane::MetricHistory *writeHistory READ writeHistory CONSTANT)
@@ -91,6 +96,7 @@ public:
     quint64 writeBytesPerSec() const { return m_write; }
     quint64 totalCapacityBytes() const { return m_total; }
     quint64 freeCapacityBytes() const { return m_free; }
+    quint64 usedCapacityBytes() const { return m_used; }
     QString driveName() const { return m_driveName; }
     MetricHistory *readHistory() const { return m_readHistory; }
     MetricHistory *writeHistory() const { return m_writeHistory; }
@@ -108,11 +114,12 @@ signals:
     void writeBytesPerSecChanged();
     void totalCapacityBytesChanged();
     void freeCapacityBytesChanged();
+    void usedCapacityBytesChanged();
     void driveNameChanged();
 
 private:
     std::unique_ptr<StorageSampler> m_sampler;
-    quint64 m_read = 0, m_write = 0, m_total = 0, m_free = 0;
+    quint64 m_read = 0, m_write = 0, m_total = 0, m_free = 0, m_used = 0;
     QString m_driveName = QStringLiteral("—");
     MetricHistory *m_readHistory;
     MetricHistory *m_writeHistory;

@@ -19,7 +19,20 @@ struct VolumeCapacity {
     std::optional<uint64_t> total;
     std::optional<uint64_t> availableForImportantUsage;
     std::optional<uint64_t> available;
+    // What the volume holds. Not total − available where the file system keeps blocks back
+    // for root (ext4 5 % by default): those are neither used nor available to the user.
+    std::optional<uint64_t> used;
 };
+
+// A statvfs() answer's counts, in blocks of `fragmentSize` bytes.
+struct VolumeBlocks {
+    uint64_t blocks = 0;
+    uint64_t freeBlocks = 0;      // f_bfree, the root reserve included
+    uint64_t availableBlocks = 0; // f_bavail, what an ordinary user may still write
+    uint64_t fragmentSize = 0;
+};
+// The capacity as df counts it: used = blocks − free blocks, available = f_bavail.
+VolumeCapacity volumeCapacity(const VolumeBlocks &b);
 
 class BlockStorage {
 public:

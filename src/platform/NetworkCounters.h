@@ -25,8 +25,9 @@ public:
     virtual std::optional<QList<InterfaceCounters>> interfaces() = 0;
 };
 
-// Reads <sysRoot>/class/net/*/statistics/{rx,tx}_bytes; an interface whose device lives under
-// <sysRoot>/devices/virtual is not physical. The default route comes from <procRoot>/net/route
+// Reads <sysRoot>/class/net/*/statistics/{rx,tx}_bytes of the physical interfaces; one whose
+// device lives under <sysRoot>/devices/virtual is listed as not physical, without counters.
+// nullopt also when the descriptor limit keeps a physical interface from being read. The default route comes from <procRoot>/net/route
 // (IPv4, lowest metric) or else <procRoot>/net/ipv6_route.
 std::unique_ptr<NetworkCounters> makeLinuxNetworkCounters(const QString &sysRoot = QStringLiteral("/sys"),
                                                           const QString &procRoot = QStringLiteral("/proc"));

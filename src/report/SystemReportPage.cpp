@@ -5,6 +5,7 @@
 #include "platform/DesktopOpener.h"
 #include "report/ReportPainter.h"
 #include "state/AppState.h"
+#include "state/OpenOutcome.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -56,25 +57,6 @@ std::optional<QString> SystemReportPage::writeReport(const QString &path, const 
     return std::nullopt;
 }
 
-QString SystemReportPage::notOpenedText(const QString &path, OpenResult why)
-{
-    QString cause;
-    switch (why) {
-    case OpenResult::Missing:
-        cause = QStringLiteral("Fișierul nu mai există.");
-        break;
-    case OpenResult::ProgramFailed:
-        cause = QStringLiteral("Programul care deschide fișiere PDF a eșuat.");
-        break;
-    case OpenResult::NoProgram:
-    case OpenResult::Opened:
-        cause = QStringLiteral("Desktopul nu are un program care să deschidă fișiere PDF.");
-        break;
-    }
-    return QStringLiteral("Raportul a fost salvat în „%1”, dar nu a putut fi deschis.\n%2")
-        .arg(QDir::toNativeSeparators(path), cause);
-}
-
 bool SystemReportPage::exportWith(const Hooks &hooks)
 {
     const QDateTime generatedAt = hooks.now();
@@ -91,7 +73,7 @@ bool SystemReportPage::exportWith(const Hooks &hooks)
         // Saved all the same: the user is told where, to open it by other means.
         hooks.open(QUrl::fromLocalFile(path), [showError = hooks.showError, path](OpenResult result) {
             if (result != OpenResult::Opened)
-                showError(notOpenedText(path, result));
+                showError(openFailureText(OpenSubject::PdfReport, path, result));
         });
         return true;
     };

@@ -62,8 +62,6 @@ public:
     // Writes the page to `path` through a temporary file that replaces `path` only once
     // complete. The user-facing reason on failure.
     static std::optional<QString> writeReport(const QString &path, const ReportDocument &doc);
-    // The report was written but no viewer took it, for that reason.
-    static QString notOpenedText(const QString &path, OpenResult why);
 };
 
 } // namespace corvane

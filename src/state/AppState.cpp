@@ -35,7 +35,8 @@ HubMonitors AppState::realMonitors(QObject *hub)
 
 AppState::AppState(QObject *parent) : AppState(&AppState::realMonitors, parent) {}
 
-AppState::AppState(const HubMonitorFactory &makeMonitors, QObject *parent) : QObject(parent)
+AppState::AppState(const HubMonitorFactory &makeMonitors, QObject *parent)
+    : QObject(parent), m_crashLogOpen(new OpenOutcome(this))
 {
     m_monitors = makeMonitors(this);
     [[maybe_unused]] const bool complete = std::apply([](const auto *...m) { return (m && ...); }, m_monitors.all());

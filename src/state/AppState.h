@@ -14,6 +14,7 @@
 #include "monitors/SystemMonitor.h"
 #include "monitors/USBMonitor.h"
 #include "monitors/WiFiMonitor.h"
+#include "state/OpenOutcome.h"
 #include "state/SidebarTab.h"
 
 #include <QObject>
@@ -75,6 +76,8 @@ class AppState : public QObject {
     Q_PROPERTY(corvane::ProcessMonitor *processes READ processes CONSTANT)
     Q_PROPERTY(corvane::DisplayMonitor *displays READ displays CONSTANT)
     Q_PROPERTY(corvane::SMCMonitor *smc READ smc CONSTANT)
+    // What the desktop answered to the crash tab's last open: it outlives the tab's screen.
+    Q_PROPERTY(corvane::OpenOutcome *crashLogOpen READ crashLogOpen CONSTANT)
 public:
     // Created by main() after the application object and destroyed before it.
     // No default argument: QML would build its own hub with a default constructor
@@ -111,6 +114,7 @@ public:
     ProcessMonitor *processes() const { return m_monitors.processes; }
     DisplayMonitor *displays() const { return m_monitors.displays; }
     SMCMonitor *smc() const { return m_monitors.smc; }
+    OpenOutcome *crashLogOpen() const { return m_crashLogOpen; }
 
     // Surface flags: plain fields; every writer calls updateVisibility() right after.
     bool mainWindowVisible = true;
@@ -148,6 +152,7 @@ private:
     SidebarTab m_tab = SidebarTab::live;
     std::optional<QuickTestKind> m_pendingQuickTest;
     HubMonitors m_monitors;
+    OpenOutcome *m_crashLogOpen;
     bool m_visualsPaused = false;
     double m_sampleInterval = 1.0;
 };

@@ -26,7 +26,15 @@
 #include <glib.h>
 
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <thread>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include "fakes/FakeHub.h"
 #include "fakes/FakeWindowSystem.h"
@@ -541,6 +549,32 @@ TEST_F(ShellFixture, QmlUsesTheApplicationsHub)
     EXPECT_EQ(obj2->property("tab").toString(), QStringLiteral("ports"));
 }
 
+namespace {
+// A later launch of this very process: refused the lock, it hands over from another thread
+// while this one's event loop lets the running instance answer.
+SingleInstance::Role launchFromAnotherThread(const QString &runtime, const QStringList &arguments)
+{
+    std::atomic<bool> done{false};
+    SingleInstance::Role role = SingleInstance::Role::Primary;
+    std::thread asker([&] {
+        SingleInstance later(runtime);
+        role = later.claim(arguments, 5000);
+        done = true;
+    });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bool(done); }, 20000));
+    asker.join();
+    return role;
+}
+
+int highestOpenDescriptor()
+{
+    int highest = 0;
+    for (const QString &name : QDir("/proc/self/fd").entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System))
+        highest = std::max(highest, name.toInt());
+    return highest;
+}
+} // namespace
+
 // The instance's socket takes one short message per connection: a local program that sends
 // a huge length, no JSON, or nothing at all is dropped, and the next launch is still served.
 TEST(SingleInstanceSocket, OddClientsAreDroppedAndTheNextLaunchIsServed)
@@ -571,18 +605,76 @@ TEST(SingleInstanceSocket, OddClientsAreDroppedAndTheNextLaunchIsServed)
     QTRY_COMPARE_WITH_TIMEOUT(notJson->state(), QLocalSocket::UnconnectedState, 5000);
     EXPECT_EQ(received, (QList<QStringList>{QStringList{}})); // understood as no arguments
 
-    // A second instance of this very process would be refused the lock and hand over.
-    SingleInstance later(runtime.path());
-    QStringList handed;
-    std::atomic<bool> done{false};
-    // The running instance answers from this thread's event loop: ask from another thread.
-    std::thread asker([&] {
-        SingleInstance::Role r = later.claim({"corvane", "--tab=ports"}, 5000);
-        handed << (r == SingleInstance::Role::HandedOver ? "handed" : "not");
-        done = true;
-    });
-    QTRY_VERIFY_WITH_TIMEOUT(done, 10000);
-    asker.join();
-    EXPECT_EQ(handed, QStringList{"handed"});
+    EXPECT_EQ(launchFromAnotherThread(runtime.path(), {"corvane", "--tab=ports"}), SingleInstance::Role::HandedOver);
     EXPECT_EQ(received.last(), (QStringList{"corvane", "--tab=ports"}));
+}
+
+
+// Idle connections and a process out of descriptors pause the instance's socket, never end
+// it: the failure is logged with its reason, and once descriptors are free the next launch
+// is served while the silent clients are cut.
+TEST(SingleInstanceSocket, RunningOutOfDescriptorsPausesTheSocketAndTheNextLaunchIsServed)
+{
+    QTemporaryDir runtime;
+    SingleInstance running(runtime.path());
+    ASSERT_EQ(running.claim({"corvane"}), SingleInstance::Role::Primary);
+    QList<QStringList> received;
+    QObject::connect(&running, &SingleInstance::argumentsReceived, [&](const QStringList &a) { received << a; });
+
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strcpy(address.sun_path, QFile::encodeName(running.socketPath()).constData());
+    std::vector<int> silent, filler;
+    g_logged.clear();
+    auto old = qInstallMessageHandler(capture);
+    rlimit saved{};
+    getrlimit(RLIMIT_NOFILE, &saved);
+    const rlimit low{rlim_t(highestOpenDescriptor() + 64), saved.rlim_max};
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+    for (int i = 0; i < 3 * SingleInstance::kMaxClients; ++i) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address), 0) << std::strerror(errno);
+        silent.push_back(fd);
+    }
+    for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;)
+        filler.push_back(fd);
+    ASSERT_EQ(errno, EMFILE);
+    const QString reason = QString::fromLocal8Bit(std::strerror(EMFILE));
+    QTRY_VERIFY_WITH_TIMEOUT(g_logged.join('\n').contains(reason), 5000);
+    for (int fd : filler)
+        ::close(fd);
+    setrlimit(RLIMIT_NOFILE, &saved); // a later launch is a process of its own
+    qInstallMessageHandler(old);
+
+    EXPECT_EQ(launchFromAnotherThread(runtime.path(), {"corvane", "--tab=ports"}), SingleInstance::Role::HandedOver);
+    EXPECT_EQ(received, (QList<QStringList>{{"corvane", "--tab=ports"}}));
+    // Beyond the few served at once, the silent ones were cut to make room.
+    int cut = 0;
+    for (int fd : silent) {
+        char byte;
+        cut += ::recv(fd, &byte, 1, MSG_DONTWAIT) == 0;
+        ::close(fd);
+    }
+    EXPECT_GE(cut, int(silent.size()) - SingleInstance::kMaxClients);
+}
+
+// A runtime folder deeper than a socket address can name still gets its socket, private to
+// the user, and a later launch reaches it.
+TEST(SingleInstanceSocket, ARuntimeFolderTooDeepForASocketAddressIsServed)
+{
+    QTemporaryDir base;
+    const QString deep = base.path() + '/' + QString(sizeof(sockaddr_un::sun_path), QLatin1Char('d'));
+    ASSERT_TRUE(QDir().mkpath(deep));
+    SingleInstance running(deep);
+    ASSERT_EQ(running.claim({"corvane"}), SingleInstance::Role::Primary);
+    EXPECT_TRUE(running.isListening());
+    const QFileInfo socket(running.socketPath());
+    ASSERT_TRUE(socket.exists());
+    EXPECT_FALSE(socket.permissions() & (QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther
+                                         | QFileDevice::WriteOther));
+    QList<QStringList> received;
+    QObject::connect(&running, &SingleInstance::argumentsReceived, [&](const QStringList &a) { received << a; });
+    EXPECT_EQ(launchFromAnotherThread(deep, {"corvane", "--tab=crashes"}), SingleInstance::Role::HandedOver);
+    EXPECT_EQ(received, (QList<QStringList>{{"corvane", "--tab=crashes"}}));
 }

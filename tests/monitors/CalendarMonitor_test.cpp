@@ -371,6 +371,82 @@ TEST(LinuxCalendarStore, AFileBecomeAFifoSinceTheListingIsPassedBy)
     EXPECT_EQ(events.first().title.toStdString(), "b");
 }
 
+// Files are read in name order, each with its share of a refresh's work: files of heavy
+// series before it never hide the next event, and a file cut short is said once, by name.
+struct ShareCase {
+    const char *label;
+    int files;          // written before z-nearest.ics, each holding `events`
+    const char *events; // the VEVENTs' lines, without UIDs
+    int copies;         // of the first VEVENT in each file
+    int shownPerFile;   // occurrences titled "Shown" in each of them this week
+    bool cutShort;      // the heavy files cannot be read whole
+};
+
+void PrintTo(const ShareCase &c, std::ostream *os) { *os << c.label; }
+
+class FileShares : public ::testing::TestWithParam<ShareCase> {};
+
+QStringList g_warnings;
+void keepWarning(QtMsgType type, const QMessageLogContext &, const QString &text)
+{
+    if (type == QtWarningMsg)
+        g_warnings.append(text);
+}
+
+TEST_P(FileShares, HeavyFilesDoNotHideTheNextEvent)
+{
+    const ShareCase &c = GetParam();
+    QTemporaryDir dir;
+    auto write = [&dir](const QString &name, const QByteArray &events) {
+        QFile f(dir.filePath(name));
+        return f.open(QIODevice::WriteOnly) && f.write("BEGIN:VCALENDAR\r\nVERSION:2.0\r\n" + events + "END:VCALENDAR\r\n") > 0;
+    };
+    for (int i = 0; i < c.files; ++i) {
+        QByteArray events;
+        const QList<QByteArray> parts = QByteArray(c.events).split('|');
+        for (int n = 0; n < c.copies + parts.size() - 1; ++n)
+            events += "BEGIN:VEVENT\r\nUID:" + QByteArray::number(i) + "-" + QByteArray::number(n) + "\r\n"
+                + parts[std::max(0, n - c.copies + 1)] + "END:VEVENT\r\n";
+        ASSERT_TRUE(write(QString::asprintf("u%04d.ics", i), events));
+    }
+    ASSERT_TRUE(write("z-nearest.ics", "BEGIN:VEVENT\r\nUID:nearest\r\nSUMMARY:Nearest\r\nDTSTART:"
+                                           + at(25 * 60).toString("yyyyMMddTHHmmssZ").toLatin1()
+                                           + "\r\nDURATION:PT30M\r\nEND:VEVENT\r\n"));
+    auto store = makeIcsFileCalendarStore(QString(), {dir.path()});
+    const QStringList cals = store->calendars();
+    ASSERT_EQ(cals.size(), c.files + 1);
+    g_warnings.clear();
+    const auto previous = qInstallMessageHandler(keepWarning);
+    QList<CalendarEvent> evs;
+    for (int refresh = 0; refresh < 2; ++refresh)
+        evs = store->events(at(0), at(7 * 86400), cals);
+    qInstallMessageHandler(previous);
+    QStringList titles;
+    for (const CalendarEvent &e : evs)
+        titles.append(e.title);
+    EXPECT_TRUE(titles.contains("Nearest")) << titles.join(", ").toStdString();
+    EXPECT_EQ(titles.count("Shown"), c.shownPerFile * c.files);
+    const QStringList cut = g_warnings.filter(cals.first());
+    EXPECT_EQ(cut.size(), c.cutShort ? 1 : 0) << g_warnings.join('\n').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Calendars, FileShares,
+    ::testing::Values(
+        // 300,000 instances in all, long over: more than one refresh could walk.
+        ShareCase{"counted_out_series_in_many_files", 300,
+                  "SUMMARY:Done\r\nDTSTART:20200106T090000Z\r\nDURATION:PT1H\r\nRRULE:FREQ=DAILY;COUNT=1000\r\n", 1, 0, false},
+        // Daily since 2000 with a count still running: each walked from its start, each whole.
+        ShareCase{"live_counted_series_in_many_files", 30,
+                  "SUMMARY:Shown\r\nDTSTART:20000103T090000Z\r\nDURATION:PT1H\r\nRRULE:FREQ=DAILY;COUNT=100000\r\n", 1, 7,
+                  false},
+        // Hourly from 2015 with a count that has not run out, five times, then a single event of its own.
+        ShareCase{"one_file_with_five_long_counted_rules", 1,
+                  "SUMMARY:Long\r\nDTSTART:20150105T090000Z\r\nRRULE:FREQ=HOURLY;COUNT=1000000000\r\n|"
+                  "SUMMARY:Shown\r\nDTSTART:20260226T000000Z\r\nDURATION:PT1H\r\n",
+                  5, 1, true}),
+    [](const auto &info) { return std::string(info.param.label); });
+
 // A seven-week exhibition that opened on 20 October, seen on 10 December: it is under way and
 // comes before the meeting of the next morning.
 TEST(LinuxCalendarStore, EventUnderWayForWeeksIsTheNextOne)

@@ -191,6 +191,10 @@ TEST(StorageSum, FreeSpacePrefersImportantUsage)
     v.availableForImportantUsage = 40'000'000'000ULL;
     EXPECT_EQ(StorageSampler::capacityOf(v).free, 40'000'000'000ULL);
     EXPECT_EQ(StorageSampler::capacityOf(VolumeCapacity{}).total, 0u);
+    // A source that tells no used figure: total − free, and none where free is above the total.
+    EXPECT_EQ(StorageSampler::capacityOf(v).used, 500'000'000'000ULL - 40'000'000'000ULL);
+    v.availableForImportantUsage = 600'000'000'000ULL;
+    EXPECT_EQ(StorageSampler::capacityOf(v).used, 0u);
 }
 
 // A source whose reads cannot hang ticks on the samplers' shared thread; one whose reads

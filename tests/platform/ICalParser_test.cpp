@@ -533,6 +533,70 @@ TEST_F(BoundedWork, RulesWhosePartsNeverAgree)
     EXPECT_LE(steps(), 50 * 20); // the window's minutes checked in thousands
 }
 
+// Rules whose work libical would not bound: outside RFC 5545's ranges they are not expanded
+// (DTSTART stays, the first instance), below a day their dates are chosen before libical walks
+// them, and a series counted out before the week is not walked at all. Seen in the rules handed
+// to libical and the steps taken.
+struct WorkCase {
+    const char *label;
+    const char *start; // DTSTART
+    const char *rule;
+    QDate week;
+    std::vector<const char *> startsUtc;
+    int handedToLibical;
+    int64_t mostSteps;
+};
+
+void PrintTo(const WorkCase &c, std::ostream *os) { *os << c.label; }
+
+class RuleWork : public BoundedWork, public ::testing::WithParamInterface<WorkCase> {};
+
+TEST_P(RuleWork, BoundedBeforeLibicalSearches)
+{
+    const WorkCase &c = GetParam();
+    const QDateTime from(c.week, QTime(0, 0), QTimeZone::utc());
+    const QByteArray text = calendar(
+        ("BEGIN:VEVENT\r\nUID:w\r\nSUMMARY:w\r\nDTSTART:" + std::string(c.start) + "\r\nDURATION:PT30M\r\nRRULE:" + c.rule
+         + "\r\nEND:VEVENT\r\n")
+            .c_str());
+    QStringList got, want;
+    for (const CalendarEvent &e : read(text, from, from.addDays(7)))
+        got.append(utc(e.startDate));
+    for (const char *s : c.startsUtc)
+        want.append(QString::fromLatin1(s));
+    EXPECT_EQ(got.join(", ").toStdString(), want.join(", ").toStdString());
+    EXPECT_EQ(budget.rulesExpanded, c.handedToLibical);
+    EXPECT_LE(steps(), c.mostSteps);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, RuleWork,
+    ::testing::Values(
+        // No month has an eighth Tuesday, and ordinals belong to monthly and yearly rules.
+        WorkCase{"ordinal_below_monthly", "20251201T000000Z", "FREQ=HOURLY;BYDAY=8TU", QDate(2025, 12, 1),
+                 {"2025-12-01T00:00:00Z"}, 0, 0},
+        WorkCase{"ordinal_in_a_weekly_rule", "20260303T090000Z", "FREQ=WEEKLY;BYDAY=2TU", QDate(2026, 3, 2),
+                 {"2026-03-03T09:00:00Z"}, 0, 0},
+        // A month has at most five Mondays.
+        WorkCase{"position_past_every_set", "20260302T090000Z", "FREQ=MONTHLY;BYDAY=MO;BYSETPOS=6", QDate(2026, 3, 2),
+                 {"2026-03-02T09:00:00Z"}, 0, 0},
+        // The 366th day from the end is 1 January in a leap year only.
+        WorkCase{"year_day_from_the_end_hourly", "20271230T000000Z", "FREQ=HOURLY;INTERVAL=6;BYYEARDAY=-366",
+                 QDate(2027, 12, 27),
+                 {"2027-12-30T00:00:00Z", "2028-01-01T00:00:00Z", "2028-01-01T06:00:00Z", "2028-01-01T12:00:00Z",
+                  "2028-01-01T18:00:00Z"},
+                 1, 20},
+        // Every 90 minutes from 10:30 falls on 09:00 each day, never on 09:30.
+        WorkCase{"listed_hour_keeps_the_grid", "20260302T103000Z", "FREQ=MINUTELY;INTERVAL=90;BYHOUR=9", QDate(2026, 3, 2),
+                 {"2026-03-02T10:30:00Z", "2026-03-03T09:00:00Z", "2026-03-04T09:00:00Z", "2026-03-05T09:00:00Z",
+                  "2026-03-06T09:00:00Z", "2026-03-07T09:00:00Z", "2026-03-08T09:00:00Z"},
+                 1, 200},
+        WorkCase{"counted_out_years_ago", "20200106T090000Z", "FREQ=DAILY;COUNT=30", QDate(2026, 3, 2), {}, 0, 0},
+        // Mondays and Thursdays from 5 January: the 17th is 2 March, the week's Thursday is past the count.
+        WorkCase{"counted_to_this_week", "20260105T090000Z", "FREQ=WEEKLY;BYDAY=MO,TH;COUNT=17", QDate(2026, 3, 2),
+                 {"2026-03-02T09:00:00Z"}, 1, 20}),
+    [](const auto &info) { return std::string(info.param.label); });
+
 TEST_F(BoundedWork, ZoneWhoseChangesNeverHappenIsReadByName)
 {
     // libical would search this zone's change until the year 2582, minute by minute.

@@ -16,10 +16,8 @@
 #include <algorithm>
 #include <csignal>
 #include <cstring>
+#include <map>
 #include <set>
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -196,6 +194,25 @@ TEST(LinuxNetworkCounters, HeldCountersFollowLinksThatChangeComeAndGo)
     ASSERT_TRUE(QDir(net).rename("eth0.new", "eth0"));
     link("wlan0", 3, 600, 60);
     EXPECT_EQ(read(*counters), (QStringList{"wlan0 600/60", "eth0 1/2"}));
+
+    // Many cards beside many virtual links (into the virtual device tree): each card is read
+    // as it is now, and fewer files are held than there are cards.
+    const auto fds = [] { return QDir("/proc/self/fd").entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System).size(); };
+    const auto fdsBefore = fds();
+    const int cards = 40;
+    QStringList expected{"wlan0 600/60", "eth0 1/2"};
+    for (int round = 1; round <= 2; ++round) {
+        for (int i = 0; i < cards; ++i) {
+            link(QStringLiteral("enp%1").arg(i), 100 + i, i * round, round);
+            const QString device = dir.filePath(QStringLiteral("sys/devices/virtual/net/veth%1").arg(i));
+            QDir().mkpath(device + "/statistics");
+            QFile::link(device, net + QStringLiteral("/veth%1").arg(i));
+            expected.resize(2 + cards);
+            expected[2 + i] = QStringLiteral("enp%1 %2/%3").arg(i).arg(i * round).arg(round);
+        }
+        EXPECT_EQ(read(*counters).mid(0, expected.size()), expected);
+    }
+    EXPECT_LT(fds() - fdsBefore, cards);
 }
 
 TEST(LinuxBlockStorage, WholeDisksWithADeviceOnly)
@@ -377,39 +394,25 @@ TEST(LinuxSourcesOnThisMachine, AgreeWithTheKernel)
     EXPECT_FALSE(again->kernelThread);
     EXPECT_GE(again->userTime + again->systemTime, self->userTime + self->systemTime);
 
+    // Counted links read from their held files lie between the kernel's figures just before
+    // and just after; virtual ones are told apart.
     auto net = makeLinuxNetworkCounters();
-    const auto ifaces = net->interfaces();
-    ASSERT_TRUE(ifaces);
-    for (const auto &i : *ifaces) {
-        const auto rx = sysfile::readU64("/sys/class/net/" + i.name.toStdString() + "/statistics/rx_bytes");
-        if (rx)
-            EXPECT_GE(i.rxBytes, 0u);
-        else
-            EXPECT_FALSE(i.linkLevel);
-    }
-    // The held counter files give the kernel's current figure on each read.
-    const auto loopback = [&]() -> std::optional<uint64_t> {
-        const auto list = net->interfaces();
-        for (const auto &i : *list)
-            if (i.name == u"lo" && i.linkLevel)
-                return i.rxBytes;
-        return std::nullopt;
+    const auto rx = [](const QString &name) {
+        return sysfile::readU64("/sys/class/net/" + name.toStdString() + "/statistics/rx_bytes").value_or(0);
     };
-    const auto before = loopback();
-    if (!before)
-        return; // no loopback counters here
-    const int sock = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    ASSERT_GE(sock, 0);
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(9); // discard: nobody needs to listen, the link counts it anyway
-    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    const char payload[1000] = {};
-    for (int i = 0; i < 20; ++i)
-        ::sendto(sock, payload, sizeof payload, 0, reinterpret_cast<const sockaddr *>(&to), sizeof to);
-    ::close(sock);
-    const auto after = loopback();
-    ASSERT_TRUE(after);
-    EXPECT_GE(*after, *before + 20 * sizeof payload);
-    EXPECT_LE(*after, *sysfile::readU64("/sys/class/net/lo/statistics/rx_bytes"));
+    for (int pass = 0; pass < 2; ++pass) {
+        std::map<QString, uint64_t> low;
+        for (const QString &name : QDir("/sys/class/net").entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System))
+            low[name] = rx(name);
+        const auto ifaces = net->interfaces();
+        ASSERT_TRUE(ifaces);
+        for (const auto &i : *ifaces) {
+            const bool isVirtual = QFileInfo("/sys/class/net/" + i.name).symLinkTarget().contains("/devices/virtual/");
+            EXPECT_EQ(i.physical, !isVirtual) << i.name.toStdString();
+            if (i.physical && i.linkLevel) {
+                EXPECT_GE(i.rxBytes, low[i.name]) << i.name.toStdString();
+                EXPECT_LE(i.rxBytes, rx(i.name)) << i.name.toStdString();
+            }
+        }
+    }
 }

@@ -16,7 +16,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -230,7 +232,7 @@ QVariantMap writtenValues()
             {"empty", QString()}};
 }
 
-class SettingsFile : public ::testing::TestWithParam<SettingsFileCase> {
+class OwnSettingsFolder : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -248,6 +250,8 @@ protected:
     QTemporaryDir home;
     QString previous, file;
 };
+
+class SettingsFile : public OwnSettingsFolder, public ::testing::WithParamInterface<SettingsFileCase> {};
 
 } // namespace
 
@@ -358,4 +362,81 @@ TEST(BarHeightFromSettings, SettingAnUnusableHeightStoresTheDefault)
     EXPECT_EQ(bar->height(), 140.0);
     bar->flush();
     EXPECT_EQ(QSettings().value("bar.height").toDouble(), 140.0);
+}
+
+// On a full disk the damaged file stays where it is until its readable lines can take its
+// place; a settings file that is a link into a dotfiles folder stays a link; a lock file that
+// can't be made is logged with the system's reason.
+namespace {
+QStringList g_warnings;
+void keepWarning(QtMsgType, const QMessageLogContext &, const QString &msg) { g_warnings << msg; }
+struct Warnings {
+    QtMessageHandler previous = qInstallMessageHandler(keepWarning);
+    Warnings() { g_warnings.clear(); }
+    ~Warnings() { qInstallMessageHandler(previous); }
+    bool say(int error) const { return g_warnings.join('\n').contains(QString::fromLocal8Bit(std::strerror(error))); }
+};
+
+class SettingsOnDisk : public OwnSettingsFolder {};
+} // namespace
+
+TEST_F(SettingsOnDisk, ADamagedFileOnAFullDiskStaysUntilItsLinesCanReplaceIt)
+{
+    const QByteArray damaged = "[General]\ndidFinishOnboarding=true\nwidget.theme=forest\nrefreshInterval=2\n"
+                               "bar.height=120\nthr.cpuPct=85\nbar.pill.cpu=true\nbar.position=top\n"
+                               "\x01\x02 not a setting\n";
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write(damaged) == damaged.size() && f.flush());
+    {
+        Warnings warnings;
+        test::FileSizeLimit full{0};
+        EXPECT_EQ(StoredSettings::checkFile(file).outcome, StoredSettings::FileCheck::Outcome::LeftAlone);
+        EXPECT_TRUE(warnings.say(EFBIG)) << g_warnings.join('\n').toStdString();
+    }
+    EXPECT_TRUE(onDisk(file) == damaged) << onDisk(file).constData();
+    EXPECT_TRUE(aside().isEmpty()) << aside().join(' ').toStdString();
+
+    // Space is back: the lines that read take its place, the file itself is kept beside it.
+    EXPECT_EQ(StoredSettings::checkFile(file).outcome, StoredSettings::FileCheck::Outcome::MovedAside);
+    ASSERT_EQ(aside().size(), 1);
+    EXPECT_TRUE(onDisk(QFileInfo(file).absolutePath() + '/' + aside()[0]) == damaged);
+    QSettings after(file, QSettings::NativeFormat);
+    EXPECT_EQ(after.allKeys().size(), 7);
+    EXPECT_TRUE(after.value("didFinishOnboarding").toBool());
+}
+
+TEST_F(SettingsOnDisk, ASettingsFileLinkedFromADotfilesFolderStaysALink)
+{
+    QTemporaryDir dotfiles;
+    const QString real = dotfiles.filePath("corvane.ini");
+    QFile f(real);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write("[General]\nwidget.theme=ocean\nnoise \"unclosed\n") > 0 && f.flush());
+    ASSERT_TRUE(QFile::link(real, file));
+    {
+        StoredSettings store; // checks the file through the link first
+        store.write(QStringLiteral("bar.height"), 150);
+        store.flush();
+    }
+    EXPECT_TRUE(QFileInfo(file).isSymLink());
+    EXPECT_EQ(QFileInfo(file).symLinkTarget(), real);
+    EXPECT_EQ(QSettings(real, QSettings::IniFormat).value("bar.height").toInt(), 150);
+    // The damaged original is kept beside the file it came from.
+    const QStringList kept = QDir(dotfiles.path()).entryList({"corvane.ini.*"}, QDir::Files);
+    ASSERT_EQ(kept.size(), 1) << kept.join(' ').toStdString();
+    EXPECT_TRUE(onDisk(dotfiles.filePath(kept[0])).contains("noise"));
+}
+
+TEST_F(SettingsOnDisk, ALockFileThatCanNotBeMadeIsLoggedWithTheSystemsReason)
+{
+    StoredSettings store;
+    store.write(QStringLiteral("widget.theme"), QStringLiteral("forest"));
+    Warnings warnings;
+    {
+        test::FileSizeLimit full{0};
+        store.flush();
+    }
+    EXPECT_TRUE(warnings.say(EFBIG)) << g_warnings.join('\n').toStdString();
+    EXPECT_FALSE(QFileInfo::exists(file + ".lock"));
+    store.flush(); // tried again once there is room
+    EXPECT_TRUE(onDisk(file).contains("widget.theme=forest"));
 }

@@ -635,6 +635,156 @@ bool zoneRulesAreYearly(icalcomponent *calendar, const QByteArray &tzid)
     return true; // not defined here: nothing to check
 }
 
+// ---- rules outside RFC 5545's ranges ----
+// libical refuses some of these itself, after a search of up to a second (FREQ=MONTHLY;BYDAY=8TU),
+// searches until the year 2582 for others (an ordinal below MONTHLY: FREQ=HOURLY;BYDAY=8TU takes
+// half a minute) and reads others wrongly (an ordinal in a WEEKLY rule). Such a rule is not
+// expanded: as for any rule that gives nothing, its event keeps its first date.
+
+// The most instances one period of the rule can hold, before BYSETPOS picks among them.
+int64_t mostInSet(const icalrecurrencetype &r)
+{
+    auto size = [](const short *list, int max) {
+        int n = 0;
+        while (n < max && list[n] != ICAL_RECURRENCE_ARRAY_MAX)
+            ++n;
+        return int64_t(n);
+    };
+    auto orOne = [](int64_t n) { return n == 0 ? int64_t(1) : n; };
+    int64_t weekdays = 0, ordinals = 0;
+    for (int i = 0; i < ICAL_BY_DAY_SIZE && r.by_day[i] != ICAL_RECURRENCE_ARRAY_MAX; ++i)
+        (icalrecurrencetype_day_position(r.by_day[i]) == 0 ? weekdays : ordinals) += 1;
+    const int64_t months = listEmpty(r.by_month) ? 12 : size(r.by_month, ICAL_BY_MONTH_SIZE);
+    const int64_t monthDays = size(r.by_month_day, ICAL_BY_MONTHDAY_SIZE);
+    auto daysInMonth = [&] {
+        const int64_t byDay = weekdays * 5 + ordinals;
+        return monthDays > 0 ? (byDay > 0 ? std::min(monthDays, byDay) : monthDays) : (byDay > 0 ? byDay : 1);
+    };
+    int64_t days = 1;
+    switch (r.freq) {
+    case ICAL_WEEKLY_RECURRENCE: days = weekdays > 0 ? weekdays : 1; break;
+    case ICAL_MONTHLY_RECURRENCE: days = daysInMonth(); break;
+    case ICAL_YEARLY_RECURRENCE:
+        if (!listEmpty(r.by_year_day) || !listEmpty(r.by_week_no))
+            days = 366;
+        else if (listEmpty(r.by_month) && monthDays == 0)
+            days = weekdays * 53 + ordinals > 0 ? weekdays * 53 + ordinals : 1;
+        else
+            days = months * daysInMonth();
+        break;
+    default: break;
+    }
+    // Parts finer than the frequency add times to each day (or hour, or minute).
+    int64_t times = 1;
+    if (r.freq > ICAL_HOURLY_RECURRENCE)
+        times *= orOne(size(r.by_hour, ICAL_BY_HOUR_SIZE));
+    if (r.freq > ICAL_MINUTELY_RECURRENCE)
+        times *= orOne(size(r.by_minute, ICAL_BY_MINUTE_SIZE));
+    if (r.freq > ICAL_SECONDLY_RECURRENCE)
+        times *= orOne(size(r.by_second, ICAL_BY_SECOND_SIZE));
+    return days * times;
+}
+
+bool withinRanges(const icalrecurrencetype &r)
+{
+    auto all = [](const short *list, int max, auto ok) {
+        for (int i = 0; i < max && list[i] != ICAL_RECURRENCE_ARRAY_MAX; ++i)
+            if (!ok(int(list[i])))
+                return false;
+        return true;
+    };
+    auto signedUpTo = [](int max) { return [max](int v) { return v != 0 && v >= -max && v <= max; }; };
+    const bool yearly = r.freq == ICAL_YEARLY_RECURRENCE, monthly = r.freq == ICAL_MONTHLY_RECURRENCE;
+    // A BYDAY ordinal counts within the month or the year, never with week numbers.
+    const int maxOrdinal =
+        monthly || (yearly && !listEmpty(r.by_month)) ? 5 : yearly && listEmpty(r.by_week_no) ? 53 : 0;
+    const bool partsAllowed = (listEmpty(r.by_month_day) || r.freq != ICAL_WEEKLY_RECURRENCE)
+        && (listEmpty(r.by_year_day)
+            || (r.freq != ICAL_DAILY_RECURRENCE && r.freq != ICAL_WEEKLY_RECURRENCE && !monthly))
+        && (listEmpty(r.by_week_no) || yearly);
+    if (!partsAllowed
+        || !all(r.by_second, ICAL_BY_SECOND_SIZE, [](int v) { return v >= 0 && v <= 60; })
+        || !all(r.by_minute, ICAL_BY_MINUTE_SIZE, [](int v) { return v >= 0 && v <= 59; })
+        || !all(r.by_hour, ICAL_BY_HOUR_SIZE, [](int v) { return v >= 0 && v <= 23; })
+        || !all(r.by_day, ICAL_BY_DAY_SIZE,
+                [maxOrdinal](int v) {
+                    const int day = static_cast<int>(icalrecurrencetype_day_day_of_week(static_cast<short>(v)));
+                    const int pos = icalrecurrencetype_day_position(static_cast<short>(v));
+                    return day >= 1 && day <= 7 && pos >= -maxOrdinal && pos <= maxOrdinal;
+                })
+        || !all(r.by_month_day, ICAL_BY_MONTHDAY_SIZE, signedUpTo(31))
+        || !all(r.by_year_day, ICAL_BY_YEARDAY_SIZE, signedUpTo(366))
+        || !all(r.by_week_no, ICAL_BY_WEEKNO_SIZE, signedUpTo(53))
+        || !all(r.by_month, ICAL_BY_MONTH_SIZE,
+                [](int v) {
+                    const short m = static_cast<short>(v);
+                    return !icalrecurrencetype_month_is_leap(m) && icalrecurrencetype_month_month(m) >= 1
+                        && icalrecurrencetype_month_month(m) <= 12;
+                })
+        || !all(r.by_set_pos, ICAL_BY_SETPOS_SIZE, signedUpTo(366)))
+        return false;
+    // A position past every set's size never matches: libical searches for it until 2582.
+    if (listEmpty(r.by_set_pos))
+        return true;
+    const int64_t most = mostInSet(r);
+    return !all(r.by_set_pos, ICAL_BY_SETPOS_SIZE, [most](int v) { return std::abs(v) > most; });
+}
+
+// The latest wall time (civil) the last instance of a COUNT rule can fall on, where each of the
+// rule's periods after the first is sure to hold an instance; nullopt where some may hold none.
+std::optional<int64_t> countEndsBy(const icalrecurrencetype &r, const icaltimetype &first)
+{
+    if (r.count <= 0 || r.freq < ICAL_SECONDLY_RECURRENCE || r.freq > ICAL_YEARLY_RECURRENCE
+        || !listEmpty(r.by_set_pos) || !listEmpty(r.by_year_day) || !listEmpty(r.by_week_no))
+        return std::nullopt;
+    auto within = [](const short *list, int max, int limit) {
+        for (int i = 0; i < max && list[i] != ICAL_RECURRENCE_ARRAY_MAX; ++i)
+            if (std::abs(int(list[i])) > limit)
+                return false;
+        return true;
+    };
+    auto ordinalsWithin = [&r](int limit) {
+        for (int i = 0; i < ICAL_BY_DAY_SIZE && r.by_day[i] != ICAL_RECURRENCE_ARRAY_MAX; ++i)
+            if (std::abs(icalrecurrencetype_day_position(r.by_day[i])) > limit)
+                return false;
+        return true;
+    };
+    const bool days = !listEmpty(r.by_day), monthDays = !listEmpty(r.by_month_day);
+    // Parts as coarse as the frequency or coarser restrict; finer ones only add instances.
+    switch (r.freq) {
+    case ICAL_SECONDLY_RECURRENCE:
+    case ICAL_MINUTELY_RECURRENCE:
+    case ICAL_HOURLY_RECURRENCE:
+        if (!listEmpty(r.by_hour) || (r.freq <= ICAL_MINUTELY_RECURRENCE && !listEmpty(r.by_minute))
+            || (r.freq == ICAL_SECONDLY_RECURRENCE && !listEmpty(r.by_second)))
+            return std::nullopt;
+        [[fallthrough]];
+    case ICAL_DAILY_RECURRENCE:
+        if (days || monthDays || !listEmpty(r.by_month))
+            return std::nullopt;
+        break;
+    case ICAL_WEEKLY_RECURRENCE: // every week has each weekday
+        if (monthDays || !listEmpty(r.by_month))
+            return std::nullopt;
+        break;
+    case ICAL_MONTHLY_RECURRENCE: // days 1 to 28 and the first four of a weekday are in every month
+        if (!listEmpty(r.by_month) || (days && monthDays) || !within(r.by_month_day, ICAL_BY_MONTHDAY_SIZE, 28)
+            || !ordinalsWithin(4) || (!days && !monthDays && first.day > 28))
+            return std::nullopt;
+        break;
+    default: // yearly
+        if ((days && monthDays) || !within(r.by_month_day, ICAL_BY_MONTHDAY_SIZE, 28)
+            || !ordinalsWithin(listEmpty(r.by_month) ? 52 : 4) || (!days && !monthDays && first.day > 28))
+            return std::nullopt;
+        break;
+    }
+    static constexpr int64_t longest[] = {1, 60, 3600, kDay, 7 * kDay, 31 * kDay, 366 * kDay};
+    const int64_t periods = (int64_t(r.count) + 1) * std::max<int64_t>(1, r.interval);
+    if (periods > (int64_t(1) << 40) / longest[r.freq])
+        return std::nullopt; // beyond any calendar
+    return civil(first) + periods * longest[r.freq];
+}
+
 // ---- expansion ----
 
 // libical resumes a sub-daily rule skipped ahead on a grid of the day, not the rule's own
@@ -650,6 +800,32 @@ icaltimetype gridStart(const icalrecurrencetype &r, const icaltimetype &start, i
     if (start.is_date || from - first <= step)
         return start;
     return fromCivil(first + (from - first - 1) / step * step, false);
+}
+
+// Below a day, libical checks the date parts and the coarser time parts period by period: it
+// searches without end where it reads them otherwise (FREQ=HOURLY;BYYEARDAY=-366), for years of
+// minutes between two matching days (FREQ=MINUTELY;BYMONTH=2;BYMONTHDAY=29), and leaves the
+// rule's grid when it skips to a listed hour (every 90 minutes from 10:30 gives 09:30, not 09:00). Below a
+// day those parts only restrict: they are checked here, hour by hour, and libical steps the grid.
+bool restrictsBelowADay(const icalrecurrencetype &r)
+{
+    return isSubDaily(r)
+        && (!listEmpty(r.by_month) || !listEmpty(r.by_month_day) || !listEmpty(r.by_year_day) || !listEmpty(r.by_day)
+            || !listEmpty(r.by_week_no) || !listEmpty(r.by_hour)
+            || (r.freq <= ICAL_MINUTELY_RECURRENCE && !listEmpty(r.by_minute))
+            || (r.freq == ICAL_SECONDLY_RECURRENCE && !listEmpty(r.by_second)));
+}
+
+icalrecurrencetype gridOnly(icalrecurrencetype r)
+{
+    r.by_month[0] = r.by_month_day[0] = r.by_year_day[0] = r.by_day[0] = r.by_week_no[0] = r.by_hour[0] =
+        ICAL_RECURRENCE_ARRAY_MAX;
+    if (r.freq <= ICAL_MINUTELY_RECURRENCE)
+        r.by_minute[0] = ICAL_RECURRENCE_ARRAY_MAX;
+    if (r.freq == ICAL_SECONDLY_RECURRENCE)
+        r.by_second[0] = ICAL_RECURRENCE_ARRAY_MAX;
+    r.count = 0;
+    return r;
 }
 
 // The event's rules. COUNT together with UNTIL is invalid and libical drops the whole rule
@@ -1060,10 +1236,17 @@ QList<Instance> Expander::expand(const Entry &e, const Base &b, int64_t widenMs,
         add(b.start, std::nullopt);
 
     for (icalrecurrencetype r : rulesOf(e.event)) {
-        if (m_budget.spent())
+        if (m_budget.spent()) {
+            m_budget.cutShort = true; // this file's steps are gone: its other rules are not expanded
             break;
+        }
         if (r.freq == ICAL_NO_RECURRENCE || r.interval < 1)
             continue;
+        if (!withinRanges(r)) {
+            if (m_budget.rulesRefused++ == 0)
+                m_budget.refusedRule = icalrecurrencetype_as_string(&r);
+            continue;
+        }
         // Occurrences longer than their spacing overlap: more than the per-event cap of them
         // can never be shown, so the walk goes back no further than that many periods.
         static constexpr int64_t periods[] = {1, 60, 3600, kDay, 7 * kDay, 28 * kDay, 365 * kDay};
@@ -1078,15 +1261,78 @@ QList<Instance> Expander::expand(const Entry &e, const Base &b, int64_t widenMs,
             if (civil(r.until) < ruleFrom)
                 continue;
         }
+        // A series counted out before the range needs no walk from its first date.
+        if (const auto last = countEndsBy(r, b.start.wall); last && *last < ruleFrom)
+            continue;
         if (!listEmpty(r.by_week_no) && listEmpty(r.by_day) && listEmpty(r.by_month_day) && listEmpty(r.by_year_day)) {
             // The day within the week comes from DTSTART; libical finds no date at all when
             // DTSTART itself lies outside the listed weeks.
             r.by_day[0] = static_cast<short>(icalWeekday(QDate(b.start.wall.year, b.start.wall.month, b.start.wall.day)));
             r.by_day[1] = ICAL_RECURRENCE_ARRAY_MAX;
         }
-        if (!mayMatch(r, b.start.wall, ruleFrom, to, m_budget))
+        if (!mayMatch(r, b.start.wall, ruleFrom, to, m_budget)) {
+            m_budget.cutShort = m_budget.cutShort || m_budget.spent();
             continue;
+        }
         ++m_budget.rulesExpanded;
+        int64_t steps = 0;
+        // One more step of this rule, false when its share or the file's is gone.
+        auto step = [&] {
+            if (steps < kMaxStepsPerRule && !m_budget.spent()) {
+                --m_budget.steps;
+                ++steps;
+                return true;
+            }
+            m_budget.cutShort = true;
+            return false;
+        };
+        auto take = [&](const icaltimetype &n) {
+            WallTime w = b.start;
+            w.wall = n;
+            w.wall.zone = nullptr;
+            add(w, std::nullopt);
+        };
+        if (restrictsBelowADay(r)) {
+            // COUNT counts what libical would: the instances the parts allow.
+            const icalrecurrencetype grid = gridOnly(r);
+            int64_t left = r.count > 0 ? r.count : -1;
+            bool ended = false;
+            for (int64_t hour = (r.count > 0 ? first : std::max(first, ruleFrom)) / 3600;
+                 hour <= to / 3600 && !ended && left != 0 && out.size() < kMaxOccurrencesPerEvent; ++hour) {
+                if ((hour % (16 * 24) == 0 && !step()) || m_budget.stop.stop_requested())
+                    break;
+                const int64_t at = hour * 3600;
+                if (!dayAllowed(r, QDate::fromJulianDay(at / kDay))) {
+                    hour = at / kDay * 24 + 23; // on to the next day
+                    continue;
+                }
+                if ((!listEmpty(r.by_hour) && !listHas(r.by_hour, ICAL_BY_HOUR_SIZE, int(hour % 24)))
+                    || (r.freq == ICAL_HOURLY_RECURRENCE && (hour - first / 3600) % r.interval != 0)) // off the grid
+                    continue;
+                icalrecur_iterator *it =
+                    icalrecur_iterator_new(grid, first >= at ? b.start.wall : gridStart(r, b.start.wall, at));
+                if (!it)
+                    break;
+                while (!ended && out.size() < kMaxOccurrencesPerEvent) {
+                    if (!step()) {
+                        ended = true;
+                        break;
+                    }
+                    const icaltimetype n = icalrecur_iterator_next(it);
+                    ended = icaltime_is_null_time(n) || !validWall(n); // past UNTIL
+                    const int64_t c = ended ? 0 : civil(n);
+                    if (ended || c >= at + 3600)
+                        break;
+                    if (c < at || !timeAllowed(r, c % kDay))
+                        continue;
+                    ended = c > to || (left > 0 && --left == 0);
+                    if (c >= ruleFrom && c <= to)
+                        take(n);
+                }
+                icalrecur_iterator_free(it);
+            }
+            continue;
+        }
         // Start near the range, never from the series' first date (COUNT needs the walk).
         // Week-number rules are walked from DTSTART: libical 3.0 puts a wrong first date after
         // a set start for them (and can crash there); they are yearly, so the walk is short.
@@ -1098,9 +1344,7 @@ QList<Instance> Expander::expand(const Entry &e, const Base &b, int64_t widenMs,
             continue;
         if (skipAhead && !isSubDaily(r))
             icalrecur_iterator_set_start(it, fromCivil(ruleFrom, isDate));
-        for (int64_t steps = 0; steps < kMaxStepsPerRule && out.size() < kMaxOccurrencesPerEvent; ++steps) {
-            if (--m_budget.steps, m_budget.spent())
-                break;
+        while (out.size() < kMaxOccurrencesPerEvent && step()) {
             const icaltimetype n = icalrecur_iterator_next(it);
             if (icaltime_is_null_time(n) || !validWall(n))
                 break;
@@ -1111,10 +1355,7 @@ QList<Instance> Expander::expand(const Entry &e, const Base &b, int64_t widenMs,
                 continue;
             if (byWeekNo && !weekdayListed(r, n)) // libical's first date of such a rule can be any day
                 continue;
-            WallTime w = b.start;
-            w.wall = n;
-            w.wall.zone = nullptr;
-            add(w, std::nullopt);
+            take(n);
         }
         icalrecur_iterator_free(it);
     }
@@ -1236,7 +1477,7 @@ void Expander::run(icalcomponent *root, QList<CalendarEvent> &out)
     };
 
     for (int idx : kept) {
-        if (m_budget.spent())
+        if (m_budget.stop.stop_requested())
             return;
         const Entry &e = entries[idx];
         if (e.hasRecurrenceId) {
@@ -1480,7 +1721,7 @@ icalcomponent *nearEvents(const QByteArray &text, const std::vector<CalendarText
 QList<CalendarEvent> occurrences(const QByteArray &text, const QDateTime &from, const QDateTime &to, Budget &budget)
 {
     QList<CalendarEvent> out;
-    if (text.isEmpty() || !from.isValid() || !to.isValid() || budget.spent())
+    if (text.isEmpty() || !from.isValid() || !to.isValid() || budget.stop.stop_requested())
         return out;
     quietLibical();
     const auto calendars = splitCalendars(text);

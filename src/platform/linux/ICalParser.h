@@ -15,16 +15,19 @@
 
 namespace corvane::ical {
 
-// The work one refresh may do over all of its files. Foreign rules can ask for
-// arbitrarily many iterations; once the steps are spent the rest is skipped.
+// The work one file may do in one refresh. Foreign rules can ask for arbitrarily many
+// iterations; once the steps are spent the file's remaining rules are not expanded (its
+// single events and first dates still are).
 struct Budget {
     int64_t steps = 200'000;
     std::stop_token stop;
     int64_t rulesExpanded = 0; // rules handed to libical's iterator (its own search is uncounted)
     int64_t eventsHeld = 0;    // VEVENTs kept parsed for the expansion; a file's others are let go
+    bool cutShort = false;     // a rule was left unexpanded or stopped early for want of steps
+    int64_t rulesRefused = 0;  // rules with parts outside RFC 5545's ranges, read as their first date
+    QByteArray refusedRule;    // the first of them, as written back by libical
     bool spent() const { return steps <= 0 || stop.stop_requested(); }
 };
-
 // At most this many occurrences of one event in one range (a SECONDLY rule has 604,800 a week).
 inline constexpr int kMaxOccurrencesPerEvent = 2000;
 

@@ -3,6 +3,7 @@
 
 #include <QDir>
 
+#include <algorithm>
 #include <chrono>
 #include <unordered_map>
 
@@ -93,11 +94,8 @@ public:
             struct statfs fs{};
             m_homeIsLocal = ::statfs(m_home.c_str(), &fs) == 0 && isLocalFileSystem(static_cast<unsigned long>(fs.f_type));
         }
-        VolumeCapacity v;
-        v.total = static_cast<uint64_t>(st.f_blocks) * st.f_frsize;
-        v.available = static_cast<uint64_t>(st.f_bavail) * st.f_frsize;
         // No separate "available for important usage" figure on Linux.
-        return v;
+        return volumeCapacity({st.f_blocks, st.f_bfree, st.f_bavail, st.f_frsize});
     }
 
     bool readsMayBlock() override { return !m_homeIsLocal.value_or(false); }
@@ -167,6 +165,15 @@ private:
 };
 
 } // namespace
+
+VolumeCapacity volumeCapacity(const VolumeBlocks &b)
+{
+    VolumeCapacity v;
+    v.total = b.blocks * b.fragmentSize;
+    v.available = b.availableBlocks * b.fragmentSize;
+    v.used = (b.blocks - std::min(b.freeBlocks, b.blocks)) * b.fragmentSize;
+    return v;
+}
 
 std::unique_ptr<BlockStorage> makeLinuxBlockStorage(const QString &procRoot, const QString &sysRoot,
                                                     const QString &homePath)

@@ -37,6 +37,9 @@ constexpr qint64 kMaxFileBytes = 32 * 1024 * 1024;
 constexpr qsizetype kMaxFiles = 100'000;
 constexpr int kMaxFolders = 20000;
 constexpr qint64 kTrimAfterBytes = 1024 * 1024;
+// The rule steps of one refresh over all files (a step of libical's iterator is a microsecond
+// or two); each file is sure of this over the number of files, and of more where others need less.
+constexpr int64_t kStepsPerRefresh = 1'000'000;
 
 // A calendar's bytes (at most `limit`), read only while the path is a regular file: one
 // listed as such may since have become a FIFO or a device, whose open or read would wait for
@@ -228,15 +231,24 @@ public:
                                 std::stop_token stop) override
     {
         QList<CalendarEvent> out;
-        ical::Budget budget; // shared by all files: one refresh does bounded work
-        budget.stop = stop;
+        int64_t left = kStepsPerRefresh;
         qint64 largest = 0;
-        for (const QString &path : calendars) {
-            if (budget.spent())
-                break;
+        QSet<QString> failing;
+        for (qsizetype i = 0; i < calendars.size() && !stop.stop_requested(); ++i) {
+            const QString &path = calendars[i];
             const QByteArray text = readCalendarFile(path, kMaxFileBytes);
             largest = std::max<qint64>(largest, text.size());
+            // Each file its share of what is left: one that needs little leaves the rest to
+            // those after it, and a heavy one costs only its own rules.
+            ical::Budget budget;
+            budget.stop = stop;
+            budget.steps = std::min<int64_t>(budget.steps, left / (calendars.size() - i));
+            const int64_t share = budget.steps;
             out += ical::occurrences(text, start, end, budget);
+            left -= share - std::max<int64_t>(budget.steps, 0);
+            if (stop.stop_requested())
+                break;
+            noteCuts(path, budget, failing);
         }
 #ifdef __GLIBC__
         // A large file's parse leaves its pages with this thread's heap, which would hold them
@@ -244,13 +256,40 @@ public:
         if (largest >= kTrimAfterBytes)
             malloc_trim(0);
 #endif
+        if (!stop.stop_requested()) {
+            for (const QString &cause : std::as_const(m_failingFiles))
+                if (!failing.contains(cause))
+                    m_log.cleared(cause);
+            m_failingFiles = failing;
+        }
         return out;
+    }
+
+private:
+    // Said once per file and cause, not on every refresh.
+    void noteCuts(const QString &path, const ical::Budget &budget, QSet<QString> &failing)
+    {
+        if (budget.cutShort) {
+            const QString cause = QStringLiteral("calendar.cutShort:") + path;
+            m_log.failed(cause, QStringLiteral("calendar %1: its recurring events need more work than one file is "
+                                               "given per refresh; some of their occurrences are not shown")
+                                    .arg(path));
+            failing.insert(cause);
+        }
+        if (budget.rulesRefused > 0) {
+            const QString cause = QStringLiteral("calendar.ruleRefused:") + path;
+            m_log.failed(cause, QStringLiteral("calendar %1: a recurrence rule outside RFC 5545's ranges (%2) is not "
+                                               "expanded; its event keeps only its first date")
+                                    .arg(path, QString::fromUtf8(budget.refusedRule)));
+            failing.insert(cause);
+        }
     }
 
 private:
     QString m_dataHome;
     QStringList m_folders;
     FailureLog m_log{lcPlatform};
+    QSet<QString> m_failingFiles; // the causes above noted in the last whole refresh
 };
 
 // The desktop's store plus the folders the user listed. Its source is chosen on first use, on

@@ -1,6 +1,7 @@
 #include "platform/NetworkCounters.h"
 #include "platform/linux/SysFile.h"
 
+#include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -51,15 +52,22 @@ public:
 
     ~LinuxNetworkCounters() override
     {
-        for (auto &[name, held] : m_held)
-            closeHeld(held);
+        for (auto &[name, link] : m_links)
+            closeHeld(link);
+        if (m_listing)
+            ::closedir(m_listing);
     }
 
     std::optional<QList<InterfaceCounters>> interfaces() override
     {
-        DIR *d = ::opendir(m_dir.c_str());
-        if (!d)
+        // The listing stays open and is read again from the start: at the descriptor limit
+        // the counted links still read.
+        if (m_listing) {
+            ::rewinddir(m_listing);
+        } else if (!(m_listing = ::opendir(m_dir.c_str()))) {
+            fail(errno);
             return std::nullopt;
+        }
         const std::string routed = defaultRouteInterface();
         struct Entry {
             uint64_t index;
@@ -67,44 +75,49 @@ public:
         };
         std::vector<Entry> entries;
         ++m_pass;
-        while (dirent *e = ::readdir(d)) {
+        int outOfFiles = 0;
+        while (dirent *e = ::readdir(m_listing)) {
             if (e->d_name[0] == '.')
                 continue;
-            bool fresh = false;
-            Held &h = held(e->d_name, e->d_ino, fresh);
-            h.pass = m_pass;
+            Link &l = link(e->d_name, e->d_ino);
+            l.pass = m_pass;
             Entry en;
             en.c.name = QString::fromUtf8(e->d_name);
-            en.index = h.index;
-            std::optional<uint64_t> rx = readCounter(h.rx), tx = readCounter(h.tx);
-            if (!fresh && (!rx || !tx)) {
-                // The link went away under the held files (or came back as another one):
-                // everything about it is read afresh.
-                closeHeld(h);
-                h = Held{};
-                h = open(e->d_name, e->d_ino);
-                h.pass = m_pass;
-                en.index = h.index;
-                rx = readCounter(h.rx);
-                tx = readCounter(h.tx);
-            }
-            en.c.linkLevel = rx.has_value() && tx.has_value();
-            en.c.rxBytes = rx.value_or(0);
-            en.c.txBytes = tx.value_or(0);
-            en.c.physical = h.physical;
+            en.c.physical = l.physical;
             en.c.defaultRoute = !routed.empty() && routed == e->d_name;
+            if (l.physical) {
+                if (!readCounters(e->d_name, l, en.c, outOfFiles)) {
+                    // Gone under the held files, or back as another link: read afresh.
+                    closeHeld(l);
+                    l = describe(e->d_name, e->d_ino);
+                    l.pass = m_pass;
+                    en.c.physical = l.physical;
+                    if (l.physical)
+                        readCounters(e->d_name, l, en.c, outOfFiles);
+                }
+            } else {
+                // Never counted: its counters are not read, and nothing of it is held.
+                en.c.linkLevel = false;
+            }
+            en.index = l.index;
             entries.push_back(std::move(en));
         }
-        ::closedir(d);
-        // Links no longer listed let go of their files.
-        for (auto it = m_held.begin(); it != m_held.end();) {
+        // Links no longer listed are forgotten.
+        for (auto it = m_links.begin(); it != m_links.end();) {
             if (it->second.pass != m_pass) {
                 closeHeld(it->second);
-                it = m_held.erase(it);
+                it = m_links.erase(it);
             } else {
                 ++it;
             }
         }
+        if (outOfFiles) {
+            // A counted link left out would make the next tick's rate its whole counter.
+            fail(outOfFiles);
+            return std::nullopt;
+        }
+        if (std::exchange(m_failing, false))
+            sysfile::noteCleared(m_dir);
         // The kernel's own order is the interface index.
         std::stable_sort(entries.begin(), entries.end(),
                          [](const Entry &a, const Entry &b) { return a.index < b.index; });
@@ -116,11 +129,13 @@ public:
     }
 
 private:
-    // A link's byte counters stay open and are read again from the start each tick (sysfs
-    // makes them afresh); what cannot change while the link exists is read when it appears.
+    // What cannot change while a link exists is read when it appears. The byte counters of
+    // the first few counted links stay open and are read again from the start each tick
+    // (sysfs makes them afresh); past those, and for links never counted, nothing is held.
     // A link removed or made anew under the same name fails the held files' reads, or is a
     // new directory entry.
-    struct Held {
+    static constexpr size_t kMaxHeldLinks = 8;
+    struct Link {
         ino_t inode = 0;
         int rx = -1;
         int tx = -1;
@@ -129,45 +144,104 @@ private:
         uint64_t pass = 0;
     };
 
-    Held open(const char *name, ino_t inode) const
+    Link describe(const char *name, ino_t inode) const
     {
         const std::string base = m_dir + "/" + name;
-        Held h;
-        h.inode = inode;
-        h.index = sysfile::readU64(base + "/ifindex").value_or(UINT64_MAX);
-        h.rx = ::open((base + "/statistics/rx_bytes").c_str(), O_RDONLY | O_CLOEXEC);
-        h.tx = ::open((base + "/statistics/tx_bytes").c_str(), O_RDONLY | O_CLOEXEC);
-        h.physical = !isVirtual(base);
-        return h;
+        Link l;
+        l.inode = inode;
+        l.index = sysfile::readU64(base + "/ifindex").value_or(UINT64_MAX);
+        l.physical = !isVirtual(base);
+        return l;
     }
 
-    Held &held(const char *name, ino_t inode, bool &fresh)
+    Link &link(const char *name, ino_t inode)
     {
-        auto [it, added] = m_held.try_emplace(name);
+        auto [it, added] = m_links.try_emplace(name);
         if (!added && it->second.inode != inode) {
             closeHeld(it->second);
             added = true;
         }
         if (added)
-            it->second = open(name, inode);
-        fresh = added;
+            it->second = describe(name, inode);
         return it->second;
     }
 
-    static void closeHeld(Held &h)
+    void closeHeld(Link &l)
     {
-        for (int fd : {h.rx, h.tx})
+        if (l.rx >= 0)
+            --m_heldLinks;
+        for (int fd : {l.rx, l.tx})
             if (fd >= 0)
                 ::close(fd);
-        h.rx = h.tx = -1;
+        l.rx = l.tx = -1;
     }
 
-    std::optional<uint64_t> readCounter(int fd)
+    void fail(int err)
     {
-        if (fd < 0 || !sysfile::readFdSingle(fd, m_counter, 64) || m_counter.empty())
+        m_failing = true;
+        sysfile::noteFailure(m_dir, err);
+    }
+
+    static bool outOfFiles(int err) { return err == EMFILE || err == ENFILE; }
+
+    // Fills the counters of a counted link; false when held files no longer read.
+    bool readCounters(const char *name, Link &l, InterfaceCounters &c, int &outOfFilesErr)
+    {
+        std::optional<uint64_t> rx, tx;
+        if (l.rx >= 0) {
+            rx = readHeld(l.rx);
+            tx = readHeld(l.tx);
+            if (!rx || !tx)
+                return false;
+        } else {
+            const std::string base = m_dir + "/" + name + "/statistics/";
+            if (m_heldLinks < kMaxHeldLinks) {
+                const int rxFd = ::open((base + "rx_bytes").c_str(), O_RDONLY | O_CLOEXEC);
+                const int rxErr = errno;
+                const int txFd = rxFd >= 0 ? ::open((base + "tx_bytes").c_str(), O_RDONLY | O_CLOEXEC) : -1;
+                const int err = rxFd < 0 ? rxErr : errno;
+                if (rxFd >= 0 && txFd >= 0) {
+                    l.rx = rxFd;
+                    l.tx = txFd;
+                    ++m_heldLinks;
+                    rx = readHeld(l.rx);
+                    tx = readHeld(l.tx);
+                } else {
+                    if (rxFd >= 0)
+                        ::close(rxFd);
+                    if (outOfFiles(err))
+                        outOfFilesErr = err;
+                }
+            } else {
+                rx = readOnce(base + "rx_bytes", outOfFilesErr);
+                tx = readOnce(base + "tx_bytes", outOfFilesErr);
+            }
+        }
+        c.linkLevel = rx.has_value() && tx.has_value();
+        c.rxBytes = rx.value_or(0);
+        c.txBytes = tx.value_or(0);
+        return true;
+    }
+
+    std::optional<uint64_t> readHeld(int fd)
+    {
+        if (!sysfile::readFdSingle(fd, m_counter, 64) || m_counter.empty())
             return std::nullopt;
         std::string_view s(m_counter);
         return sysfile::parseU64(s);
+    }
+
+    std::optional<uint64_t> readOnce(const std::string &path, int &outOfFilesErr)
+    {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) {
+            if (outOfFiles(errno))
+                outOfFilesErr = errno;
+            return std::nullopt;
+        }
+        const auto v = readHeld(fd);
+        ::close(fd);
+        return v;
     }
 
     // Class entries are links into the device tree; tunnels, bridges, veth pairs and the
@@ -235,7 +309,10 @@ private:
     }
 
     std::string m_dir;
-    std::unordered_map<std::string, Held> m_held;
+    DIR *m_listing = nullptr;
+    std::unordered_map<std::string, Link> m_links;
+    size_t m_heldLinks = 0;
+    bool m_failing = false;
     uint64_t m_pass = 0;
     std::string m_counter;
     sysfile::ReopenableFile m_route;

@@ -6,10 +6,12 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <utility>
 #include <unordered_map>
 
 namespace corvane {
@@ -25,6 +27,11 @@ public:
         const long ps = ::sysconf(_SC_PAGESIZE);
         m_ticksPerSec = hz > 0 ? static_cast<uint32_t>(hz) : 100;
         m_pageSize = ps > 0 ? static_cast<uint64_t>(ps) : 4096;
+        // Records held open cost a sixteenth of the open-file limit at most: under the usual
+        // soft limit of 1,024 a few dozen, the rest of the allowance left to the app.
+        rlimit lim{};
+        if (::getrlimit(RLIMIT_NOFILE, &lim) == 0 && lim.rlim_cur != RLIM_INFINITY)
+            m_maxHeld = std::min<size_t>(kMaxHeldFiles, static_cast<size_t>(lim.rlim_cur / 16));
         m_path.reserve(m_root.size() + 32);
         m_buf.reserve(1024);
     }
@@ -35,15 +42,28 @@ public:
             ::close(fd);
         for (const auto &[pid, fd] : m_kernelThreads)
             ::close(fd);
+        if (m_listing)
+            ::closedir(m_listing);
     }
 
     std::vector<int32_t> listPids() override
     {
         std::vector<int32_t> pids;
-        DIR *d = ::opendir(m_root.c_str());
-        if (!d)
+        // A pass that could not open a record for want of descriptors said so; one that could
+        // says it works again.
+        if (m_outOfFiles && !std::exchange(m_outOfFilesThisPass, false)) {
+            m_outOfFiles = false;
+            sysfile::noteCleared(m_root);
+        }
+        // The listing stays open and is read again from the start, so that at the descriptor
+        // limit the records still held are read, not none at all.
+        if (m_listing) {
+            ::rewinddir(m_listing);
+        } else if (!(m_listing = ::opendir(m_root.c_str()))) {
+            noteOpenFailure(errno);
             return pids;
-        while (dirent *e = ::readdir(d)) {
+        }
+        while (dirent *e = ::readdir(m_listing)) {
             const char *n = e->d_name;
             if (*n < '0' || *n > '9')
                 continue;
@@ -53,7 +73,6 @@ public:
             if (*n == '\0' && v <= INT32_MAX)
                 pids.push_back(static_cast<int32_t>(v));
         }
-        ::closedir(d);
         forgetEndedKernelThreads();
         // Descriptors of processes no longer listed go.
         if (!m_statFds.empty()) {
@@ -224,17 +243,30 @@ private:
         }
         setPath(pid, "/stat");
         const int fd = ::open(m_path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0)
+        if (fd < 0) {
+            noteOpenFailure(errno);
             return false;
+        }
         const bool ok = sysfile::readFdSingle(fd, m_buf, 4096);
         // Held for the processes seen first; past the cap, open and close as before (the
         // process's descriptor limit belongs to the whole app). A kernel thread's pidfd takes
         // the place of its record's descriptor, within the same cap.
-        if (ok && m_statFds.size() + m_kernelThreads.size() < kMaxHeldFiles)
+        if (ok && m_statFds.size() + m_kernelThreads.size() < m_maxHeld)
             m_statFds.emplace(pid, fd);
         else
             ::close(fd);
         return ok;
+    }
+
+    // A process that ended is no failure; running out of descriptors is, said once for the
+    // whole table rather than per process.
+    void noteOpenFailure(int err)
+    {
+        if (err != EMFILE && err != ENFILE)
+            return;
+        m_outOfFilesThisPass = true;
+        if (!std::exchange(m_outOfFiles, true))
+            sysfile::noteFailure(m_root, err);
     }
 
     void setPath(int32_t pid, const char *file)
@@ -280,8 +312,12 @@ private:
         QString name;
     };
     static constexpr size_t kMaxHeldFiles = 384;
+    size_t m_maxHeld = kMaxHeldFiles;
     std::unordered_map<int32_t, int> m_statFds;
     std::unordered_map<int32_t, int> m_kernelThreads; // pid → pidfd
+    DIR *m_listing = nullptr;
+    bool m_outOfFiles = false;
+    bool m_outOfFilesThisPass = false;
     std::vector<pollfd> m_polls;
     bool m_watchKernelThreads = false;
     std::unordered_map<int32_t, CachedName> m_names;

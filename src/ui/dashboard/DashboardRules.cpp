@@ -192,12 +192,11 @@ double wifiBarFraction(qint64 rssi)
     return static_cast<double>(std::max<qint64>(rssi, -90) + 90) / 60.0;
 }
 
-StorageUse storageUse(quint64 totalBytes, quint64 freeBytes)
+StorageUse storageUse(quint64 totalBytes, quint64 usedBytes)
 {
     const qint64 total = static_cast<qint64>(std::min<quint64>(totalBytes, INT64_MAX));
-    const qint64 free = static_cast<qint64>(std::min<quint64>(freeBytes, INT64_MAX));
     StorageUse u;
-    u.used = total - free > 0 ? total - free : 0;
+    u.used = static_cast<qint64>(std::min<quint64>(usedBytes, quint64(total)));
     u.fraction = total > 0 ? static_cast<double>(u.used) / static_cast<double>(total) : 0;
     return u;
 }
@@ -224,10 +223,10 @@ QString DashboardRules::byteCount(double bytes) const
 
 QString DashboardRules::whole(double v) const { return wholeText(v); }
 
-QVariantMap DashboardRules::storageBar(double totalBytes, double freeBytes) const
+QVariantMap DashboardRules::storageBar(double totalBytes, double usedBytes) const
 {
     const quint64 total = saturatingCast<quint64>(totalBytes);
-    const auto u = dashboard::storageUse(total, saturatingCast<quint64>(freeBytes));
+    const auto u = dashboard::storageUse(total, saturatingCast<quint64>(usedBytes));
     return {{QStringLiteral("fraction"), u.fraction},
             {QStringLiteral("trailing"), byteCountText(quint64(u.used)) + QStringLiteral(" / ")
                                              + byteCountText(total)}};

@@ -72,12 +72,12 @@ QString wifiColorRole(qint64 rssiDbm);
 QString wifiQualityWord(qint64 rssiDbm);
 double wifiBarFraction(qint64 rssiDbm);
 
-// Storage usage bar: used = total − free when positive; fraction of total, 0 without one.
+// Storage usage bar: what the volume holds, at most its size; fraction of the size, 0 without one.
 struct StorageUse {
     qint64 used = 0;
     double fraction = 0;
 };
-StorageUse storageUse(quint64 totalBytes, quint64 freeBytes);
+StorageUse storageUse(quint64 totalBytes, quint64 usedBytes);
 // Adapter cable bar: delivered ÷ rated, 0…1; 0 without a rating.
 double adapterFill(double deliveringWatts, qint64 maxWatts);
 
@@ -111,7 +111,7 @@ public:
     Q_INVOKABLE QString wifiWord(qint64 dbm) const { return dashboard::wifiQualityWord(dbm); }
     Q_INVOKABLE double wifiBar(qint64 dbm) const { return dashboard::wifiBarFraction(dbm); }
     // {fraction, trailing} for the storage card's bar.
-    Q_INVOKABLE QVariantMap storageBar(double totalBytes, double freeBytes) const;
+    Q_INVOKABLE QVariantMap storageBar(double totalBytes, double usedBytes) const;
     Q_INVOKABLE double adapterFill(double watts, double maxWatts) const;
     // The temperature of a list row: whole degrees, "—" when not a number.
     Q_INVOKABLE QString degrees(double celsius) const;

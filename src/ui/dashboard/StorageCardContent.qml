@@ -8,7 +8,7 @@ ColumnLayout {
 
     property var storage: null
     readonly property var usage: DashboardRules.storageBar(storage ? storage.totalCapacityBytes : 0,
-                                                           storage ? storage.freeCapacityBytes : 0)
+                                                           storage ? storage.usedCapacityBytes : 0)
 
     // The newest point pulses only where continuous animation is cheap.
     property bool animate: false

@@ -1,5 +1,7 @@
 #include "ui/tabs/CrashLogReader.h"
 
+#include "state/AppState.h"
+
 #include <QLocale>
 #include <QUrl>
 
@@ -12,9 +14,11 @@ namespace corvane {
 CrashLogReader::CrashLogReader(QObject *parent) : CrashLogReader(CrashLogMonitor::systemSources(), parent) {}
 
 CrashLogReader::CrashLogReader(QList<CrashSource> sources, QObject *parent)
-    : QObject(parent), m_opener(makeDesktopOpener()), m_monitor(new CrashLogMonitor(std::move(sources), this)),
-      m_model(new KeyedListModel(this))
+    : QObject(parent),
+      m_opens(AppState::shared() ? AppState::shared()->crashLogOpen() : new OpenOutcome(this)),
+      m_monitor(new CrashLogMonitor(std::move(sources), this)), m_model(new KeyedListModel(this))
 {
+    connect(m_opens, &OpenOutcome::errorChanged, this, &CrashLogReader::openErrorChanged);
     m_model->setKeyField(QStringLiteral("key"));
     connect(m_monitor, &CrashLogMonitor::published, this, &CrashLogReader::apply);
     connect(m_monitor, &CrashLogMonitor::scanningChanged, this, &CrashLogReader::scanningChanged);
@@ -41,34 +45,10 @@ QVariant CrashLogReader::entryFor(const QString &key) const
     return e ? QVariant::fromValue(*e) : QVariant::fromValue(nullptr);
 }
 
-void CrashLogReader::setOpenError(const QString &text)
-{
-    if (text == m_openError)
-        return;
-    m_openError = text;
-    emit openErrorChanged();
-}
-
-void CrashLogReader::open(const QUrl &url, const QString &path, bool folder)
-{
-    const quint64 token = ++m_openToken;
-    // A new attempt: an earlier failure no longer stands (a viewer may stay open long before
-    // its launcher answers).
-    setOpenError(QString());
-    const auto answered = [this, token, path, folder](OpenResult result) {
-        if (token == m_openToken)
-            setOpenError(result == OpenResult::Opened ? QString() : openFailureText(path, result, folder));
-    };
-    if (url.isEmpty())
-        answered(OpenResult::Missing);
-    else
-        m_opener->open(url, this, answered);
-}
-
 void CrashLogReader::openFolder()
 {
     if (!reportFolder().isEmpty())
-        open(QUrl::fromLocalFile(reportFolder()), reportFolder(), true);
+        m_opens->open(QUrl::fromLocalFile(reportFolder()), OpenSubject::CrashFolder, reportFolder());
 }
 
 void CrashLogReader::openReport(const QString &key)
@@ -77,25 +57,7 @@ void CrashLogReader::openReport(const QString &key)
     if (!e || !e->canOpen())
         return;
     // Empty when the file is no longer the one read: then the viewer is not asked.
-    open(m_monitor->openableUrl(key), e->path, false);
-}
-
-QString CrashLogReader::openFailureText(const QString &path, OpenResult why, bool folder)
-{
-    QString cause;
-    switch (why) {
-    case OpenResult::Missing:
-        cause = folder ? QStringLiteral("folderul nu există.") : QStringLiteral("fișierul a fost șters sau înlocuit după citire.");
-        break;
-    case OpenResult::ProgramFailed:
-        cause = QStringLiteral("programul care îl deschide a eșuat.");
-        break;
-    case OpenResult::NoProgram:
-    case OpenResult::Opened:
-        cause = QStringLiteral("desktopul nu are un program care să-l deschidă.");
-        break;
-    }
-    return QStringLiteral("Nu pot deschide ") + path + QStringLiteral(": ") + cause;
+    m_opens->open(m_monitor->openableUrl(key), OpenSubject::CrashReport, e->path);
 }
 
 QString CrashLogReader::reasonText(int error)

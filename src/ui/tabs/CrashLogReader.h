@@ -5,6 +5,7 @@
 // and the text of the selected report.
 #include "monitors/CrashLogMonitor.h"
 #include "platform/DesktopOpener.h"
+#include "state/OpenOutcome.h"
 #include "ui/shared/KeyedListModel.h"
 
 #include <QList>
@@ -26,8 +27,9 @@ class CrashLogReader : public QObject {
     // Null while every source reads; else which could not be read and why, one per line.
     Q_PROPERTY(QVariant lastError READ lastError NOTIFY lastErrorChanged)
     Q_PROPERTY(bool scanning READ scanning NOTIFY scanningChanged)
-    // Empty while an open is on its way and after one the desktop took; else why the last
-    // one failed, with the path.
+    // Empty while an open is on its way, after one the desktop took and once dismissed; else
+    // why the last one failed, with the path. Held by the hub: an answer that comes while the
+    // tab is not shown is still here when it comes back.
     Q_PROPERTY(QString openError READ openError NOTIFY openErrorChanged)
     Q_PROPERTY(QString reportFolder READ reportFolder CONSTANT)
 public:
@@ -42,9 +44,9 @@ public:
     int revision() const { return m_revision; }
     QVariant lastError() const { return m_lastError; }
     bool scanning() const { return m_monitor->scanning(); }
-    QString openError() const { return m_openError; }
+    QString openError() const { return m_opens->error(); }
     // Where the folder and the reports are opened: the desktop's own programs unless given.
-    void setOpener(std::unique_ptr<DesktopOpener> opener) { m_opener = std::move(opener); }
+    void setOpener(std::unique_ptr<DesktopOpener> opener) { m_opens->setOpener(std::move(opener)); }
     // The first folder: the one "Deschide folderul" opens.
     QString reportFolder() const { return m_monitor->reportFolder(); }
     int lastScanReads() const { return m_monitor->lastScanReads(); }
@@ -56,12 +58,11 @@ public:
     Q_INVOKABLE void refresh() { m_monitor->refresh(); }
     Q_INVOKABLE void openFolder();
     Q_INVOKABLE void openReport(const QString &key);
+    Q_INVOKABLE void dismissOpenError() { m_opens->dismiss(); }
 
     // "Nu pot citi <folder>: <why>." for each failure, one per line; null for none.
     static QVariant failureText(const QList<CrashSourceFailure> &failures);
     static QString reasonText(int error);
-    // "Nu pot deschide <path>: <why>."
-    static QString openFailureText(const QString &path, OpenResult why, bool folder);
 
 signals:
     void entriesChanged();
@@ -71,13 +72,9 @@ signals:
 
 private:
     void apply();
-    void setOpenError(const QString &text);
-    // Opens `url`; the answer is said against `path` unless a later open came first.
-    void open(const QUrl &url, const QString &path, bool folder);
 
-    std::unique_ptr<DesktopOpener> m_opener;
-    QString m_openError;
-    quint64 m_openToken = 0;
+    // The hub's, or the reader's own where there is no hub.
+    OpenOutcome *m_opens;
     CrashLogMonitor *m_monitor;
     KeyedListModel *m_model;
     QList<CrashSourceFailure> m_failures;

@@ -97,20 +97,38 @@ Item {
                 color: ThemeManager.warning
             }
 
-            // The folder or a report the desktop could not open, said where it was asked.
-            Text {
-                objectName: "openError"
+            // The folder or a report the desktop could not open, said where it was asked. It
+            // stays, also across a visit to another tab, until dismissed or another open.
+            RowLayout {
                 Layout.fillWidth: true
                 Layout.leftMargin: 12
                 Layout.rightMargin: 12
                 Layout.bottomMargin: 8
-                visible: text !== ""
-                text: screen.reader ? screen.reader.openError : ""
-                textFormat: Text.PlainText
-                wrapMode: Text.Wrap
-                font.family: "Inter"
-                font.pixelSize: 11
-                color: ThemeManager.warning
+                visible: openError.text !== ""
+                spacing: 8
+                Text {
+                    id: openError
+                    objectName: "openError"
+                    Layout.fillWidth: true
+                    Layout.alignment: Qt.AlignTop
+                    text: screen.reader ? screen.reader.openError : ""
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    font.family: "Inter"
+                    font.pixelSize: 11
+                    color: ThemeManager.warning
+                }
+                PaneButton {
+                    objectName: "dismissOpenError"
+                    Layout.alignment: Qt.AlignTop
+                    symbol: "xmark"
+                    leftPadding: 6
+                    rightPadding: 6
+                    topPadding: 3
+                    bottomPadding: 3
+                    Accessible.name: "Închide mesajul"
+                    onClicked: if (screen.reader) screen.reader.dismissOpenError()
+                }
             }
 
             ListView {

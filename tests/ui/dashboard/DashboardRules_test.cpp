@@ -197,9 +197,9 @@ INSTANTIATE_TEST_SUITE_P(Dashboard, WiFiBands,
 
 TEST(DashboardCards, StorageLevelMeterAndAdapter)
 {
-    EXPECT_EQ(storageUse(1000, 250).used, 750);
-    EXPECT_DOUBLE_EQ(storageUse(1000, 250).fraction, 0.75);
-    EXPECT_EQ(storageUse(1000, 2000).used, 0); // free above capacity
+    EXPECT_EQ(storageUse(1000, 750).used, 750);
+    EXPECT_DOUBLE_EQ(storageUse(1000, 750).fraction, 0.75);
+    EXPECT_EQ(storageUse(1000, 2000).used, 1000); // never past the volume's size
     EXPECT_DOUBLE_EQ(storageUse(0, 0).fraction, 0);
     EXPECT_DOUBLE_EQ(levelMeterFraction(30, 0), 0.5);
     EXPECT_DOUBLE_EQ(levelMeterFraction(30, 120), 0.25);

@@ -4,6 +4,7 @@
 #include "common/Numbers.h"
 #include "fakes/FakeClock.h"
 #include "fakes/FakeHub.h"
+#include "fakes/FakeSamplingSources.h"
 #include "monitors/GPUMonitor.h"
 #include "monitors/NetworkMonitor.h"
 #include "monitors/SamplerScheduler.h"
@@ -410,6 +411,48 @@ TEST_F(Dashboard, WithoutABatteryTheCardSaysSoInsteadOfDraining)
         window.grabWindow().save(dir + QStringLiteral("/dashboard-nobattery-1600.png"));
     }
 }
+
+// The storage card's "Spațiu folosit" as df counts it: what the volume holds, out of its size;
+// blocks kept back for root are neither used nor free (df's Avail), and the bar is used ÷ size.
+struct VolumeCase {
+    const char *name;
+    VolumeBlocks blocks;
+};
+void PrintTo(const VolumeCase &c, std::ostream *os) { *os << c.name; }
+class DashboardStorage : public Dashboard, public ::testing::WithParamInterface<VolumeCase> {};
+
+TEST_P(DashboardStorage, UsedSpaceIsWhatTheVolumeHolds)
+{
+    const VolumeBlocks &b = GetParam().blocks;
+    state.storage()->scheduler()->stopAndWait();
+    QCoreApplication::processEvents(); // a reading of this machine that was under way lands first
+    test::FakeClock clock;
+    auto *source = new test::FakeBlockStorage;
+    source->volume = volumeCapacity(b);
+    StorageMonitor volume(std::unique_ptr<BlockStorage>(source), clock, false);
+    state.storage()->publish(volume.sampler().sample());
+    load(QSize(1280, 800));
+
+    const uint64_t size = b.blocks * b.fragmentSize, held = (b.blocks - b.freeBlocks) * b.fragmentSize;
+    EXPECT_EQ(state.storage()->freeCapacityBytes(), b.availableBlocks * b.fragmentSize);
+    QQuickItem *usage = test::findItem(item(QStringLiteral("card.storage")), QStringLiteral("usage"));
+    ASSERT_TRUE(usage);
+    EXPECT_EQ(test::findItem(usage, QStringLiteral("trailing"))->property("text").toString().toStdString(),
+              (byteCountText(held) + QStringLiteral(" / ") + byteCountText(size)).toStdString());
+    EXPECT_NEAR(usage->property("value").toDouble(), double(held) / double(size), 1e-9);
+    EXPECT_TRUE(h.warnings().isEmpty()) << h.warnings().join('\n').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Volumes, DashboardStorage,
+    ::testing::Values(
+        // 270.6 GB of which 25.7 GB are held and 167.8 GB kept back for root (df: 26 GB used).
+        VolumeCase{"LargeRootReserve", {66'064'453, 66'064'453 - 6'274'414, 66'064'453 - 6'274'414 - 40'966'797, 4096}},
+        // mkfs.ext4's default: 5 % of a 500 GB disk kept back.
+        VolumeCase{"Ext4FivePercent", {122'070'312, 80'000'000, 80'000'000 - 6'103'515, 4096}},
+        // No reserve (XFS, btrfs): used and free make up the whole.
+        VolumeCase{"NoReserve", {1'000'000, 250'000, 250'000, 1024}}),
+    [](const auto &i) { return std::string(i.param.name); });
 
 namespace {
 // A card figure's text: the item's own, or that of its "text" child (animated numbers).

@@ -24,6 +24,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QScopeGuard>
@@ -757,6 +758,16 @@ struct CrashTabFixture : TabFixture {
         list = named("reportList");
         ASSERT_TRUE(list);
     }
+    // The tab as the window shows it: a screen with a reader of its own, both gone when the
+    // user picks another tab.
+    void showTab()
+    {
+        reader = new CrashLogReader({{dir.path(), false}});
+        QSignalSpy scanned(reader, &CrashLogReader::entriesChanged);
+        ASSERT_TRUE(scanned.wait(10000));
+        load("CrashLogView", {{"reader", QVariant::fromValue<QObject *>(reader)}});
+        reader->setParent(view.get());
+    }
     void wheel(QQuickItem *it, int notches)
     {
         const QPointF p = it->mapToScene(QPointF(it->width() / 2, it->height() / 2));
@@ -931,6 +942,49 @@ TEST_F(CrashTabFixture, OpenSaysWhatTheLauncherAnswered)
     expectNoWarnings();
 }
 
+// A viewer may give up long after the click (xdg-open ends 15 s later): its failure, come
+// while the user was on another tab, is said when they return, until they dismiss it or
+// open something else.
+TEST_F(CrashTabFixture, AFailureThatCameWhileAwayIsSaidOnReturn)
+{
+    writeReports(dir.path(), 1);
+    showTab();
+    auto *opener = new FakeDesktopOpener;
+    opener->later = true;
+    reader->setOpener(std::unique_ptr<DesktopOpener>(opener));
+    const QString report = reader->entries().value(0).path;
+    click(named("processName"));
+    click(named("openButton"));
+    ASSERT_EQ(opener->asked.size(), 1);
+    EXPECT_TRUE(texts(root(), "openError").isEmpty()); // still on its way
+
+    const QPointer<CrashLogReader> left = reader;
+    load("ProcessesView");
+    ASSERT_FALSE(left);
+    ASSERT_TRUE(opener->answerNext(OpenResult::ProgramFailed));
+    showTab();
+    const auto expectSaid = [&](const QString &path) {
+        const QStringList shown = texts(root(), "openError");
+        const QString prefix = QStringLiteral("Nu pot deschide ") + path + QStringLiteral(": ");
+        ASSERT_EQ(shown.size(), 1);
+        EXPECT_TRUE(shown[0].startsWith(prefix) && shown[0].size() > prefix.size()) << shown[0].toStdString();
+    };
+    expectSaid(report);
+
+    // Another open takes it away; the user dismisses that one's failure, for good.
+    click(named("folderButton"));
+    EXPECT_TRUE(texts(root(), "openError").isEmpty());
+    ASSERT_TRUE(opener->answerNext(OpenResult::NoProgram));
+    settle();
+    expectSaid(dir.path());
+    click(named("dismissOpenError"));
+    EXPECT_TRUE(texts(root(), "openError").isEmpty());
+    load("ProcessesView");
+    showTab();
+    EXPECT_TRUE(texts(root(), "openError").isEmpty());
+    expectNoWarnings();
+}
+
 // ---- Screens ---------------------------------------------------------------------------
 
 // Each tab with machine-like data at the content area of a 1280×800 and a 1600×1000 window
@@ -1002,6 +1056,15 @@ TEST_P(TabScreens, RenderWithinTheWindow)
     click(named("processName", texts(root(), "processName").indexOf(QStringLiteral("nautilus"))));
     QTest::qWait(300);
     save("crashes");
+    // A report the viewer failed to open: the message and its close button above the list.
+    auto *failing = new test::FakeDesktopOpener;
+    failing->result = OpenResult::ProgramFailed;
+    reader->setOpener(std::unique_ptr<DesktopOpener>(failing));
+    click(named("processName"));
+    click(named("openButton"));
+    ASSERT_EQ(failing->asked.size(), 1);
+    save("crashes-open-failed");
+    click(named("dismissOpenError"));
 
     // The same, with the report folder and the journal unreadable.
     auto broken = std::make_shared<test::FakeCoredumpJournal>();
