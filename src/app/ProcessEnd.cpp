@@ -1,6 +1,7 @@
 #include "app/ProcessEnd.h"
 
 #include "common/Log.h"
+#include "monitors/SamplerScheduler.h"
 
 #include <QGuiApplication>
 #include <QSocketNotifier>
@@ -8,7 +9,9 @@
 #include <xcb/xcb.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <unistd.h>
@@ -86,6 +89,14 @@ void armUnplannedExit()
 }
 
 void clearUnplannedExit() { g_last = nullptr; }
+
+void boundWorkerJoins(int status)
+{
+    SamplerScheduler::boundJoins(std::chrono::steady_clock::now() + std::chrono::seconds(1), [status] {
+        std::fflush(nullptr);
+        ::_exit(status);
+    });
+}
 
 bool displayConnectionLost()
 {

@@ -33,6 +33,13 @@ void setUnplannedExit(std::function<void()> last);
 void armUnplannedExit();
 void clearUnplannedExit();
 
+// The way out, once what the run recorded is on disk: from now until the process has ended
+// (the application object's children included), a worker thread is waited for a second at
+// most. One still busy then (a read stuck in the kernel: a network mount that stopped
+// answering) is left, and the process ends at once with `status`. Each call starts the
+// second anew.
+void boundWorkerJoins(int status);
+
 // Whether the X display connection has broken (false without one).
 bool displayConnectionLost();
 

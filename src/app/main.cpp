@@ -8,7 +8,6 @@
 #include "checks/SSDSpeedTester.h"
 #include "app/SingleInstance.h"
 #include "monitors/Publish.h"
-#include "monitors/SamplerScheduler.h"
 #include "common/AppIdentity.h"
 #include "common/AppVersion.h"
 #include "notify/BatteryHistory.h"
@@ -24,7 +23,6 @@
 #include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
 
-#include <chrono>
 #include <cstdio>
 #include <malloc.h>
 #include <unistd.h>
@@ -157,13 +155,12 @@ int main(int argc, char *argv[])
         // and the process ends without it.
         corvane::BatteryHistory::shared()->finishSaving();
         fans->finishRestore();
-        corvane::SamplerScheduler::boundJoins(std::chrono::steady_clock::now() + std::chrono::seconds(1), [&rc] {
-            std::fflush(nullptr);
-            ::_exit(rc);
-        });
+        corvane::boundWorkerJoins(rc);
     }
-    corvane::SamplerScheduler::boundJoins({}, nullptr);
     // A disk test closed just before quitting may still be removing its file.
     corvane::SSDSpeedTester::finishAbandonedRuns();
+    // What the application object owns (the calendar monitor, the notifiers) goes with it, last:
+    // its threads get the same bound.
+    corvane::boundWorkerJoins(rc);
     return rc;
 }

@@ -2,6 +2,10 @@
 // display going away, a crash and the next start, and a quit while a battery read never
 // returns. pkexec and the fan helper are stood in for by a script that notes what the helper
 // was given and, for "auto", clears the helper's state as the helper does.
+#include "app/ProcessEnd.h"
+#include "fakes/FakeCalendarStore.h"
+#include "monitors/CalendarMonitor.h"
+#include "platform/Clock.h"
 #include "platform/linux/SmcFanTree.h"
 
 #include <QDir>
@@ -17,6 +21,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <fcntl.h>
 #include <functional>
 #include <optional>
 #include <sys/stat.h>
@@ -362,4 +367,42 @@ TEST(QuitWithABlockedBattery, EndsAnyway)
     QSettings conf(app.configFile(), QSettings::IniFormat);
     EXPECT_TRUE(conf.value("didFinishOnboarding").toBool());
     EXPECT_TRUE(conf.value("didRequestPrivacyAuth").toBool());
+}
+
+// The calendar monitor belongs to the application object and goes last, after the app's own
+// threads. A read of its that never returns (a network mount that stopped answering; here the
+// store opens a FIFO nobody writes) still doesn't hold the process: it ends with the read
+// still blocked. The test runs itself again for that process.
+TEST(LateWorkerStuckAtTheEnd, DoesNotHoldTheProcess)
+{
+    if (const QByteArray fifo = qgetenv("CORVANE_TEST_STUCK_READ"); !fifo.isEmpty()) {
+        auto store = std::make_unique<test::FakeCalendarStore>();
+        store->authorized = true;
+        store->duringQuery = [fifo](std::stop_token) { ::close(::open(fifo.constData(), O_RDONLY | O_CLOEXEC)); };
+        const test::FakeCalendarStore *read = store.get();
+        new CalendarMonitor(std::move(store), Clock::system(), true, QCoreApplication::instance());
+        if (!QTest::qWaitFor([read] { return read->queries.load() == 1; }, 60000))
+            ::_exit(2);
+        boundWorkerJoins(0); // as the app does once the run is over
+        delete QCoreApplication::instance(); // as the end of main() does
+        ::_exit(3); // the monitor went without its thread: not reached
+    }
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath("calendar.ics");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0644), 0);
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("CORVANE_TEST_STUCK_READ", fifo);
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=LateWorkerStuckAtTheEnd.*"});
+    const bool ended = child.waitForFinished(120000);
+    if (!ended) { // a writer lets the open go, so the process can end
+        ::close(::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK));
+        child.kill();
+        child.waitForFinished(10000);
+    }
+    ASSERT_TRUE(ended) << "the process waited for the stuck read";
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(child.exitCode(), 0);
 }

@@ -14,7 +14,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
+
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/inotify.h>
 #include <unistd.h>
 
@@ -336,6 +340,35 @@ TEST(LinuxCalendarStore, ALargeFolderLeavesTheOthersTheirTurn)
     ASSERT_TRUE(m.nextEvent());
     EXPECT_EQ(m.nextEvent()->title.toStdString(), "Linked");
     EXPECT_EQ(m.relativeText().toString().toStdString(), "în 3h 0m");
+}
+
+// A file of the folder replaced by a FIFO after the listing: the read passes it by instead of
+// waiting in open() for a writer that never comes.
+TEST(LinuxCalendarStore, AFileBecomeAFifoSinceTheListingIsPassedBy)
+{
+    QTemporaryDir root;
+    for (const char *name : {"a", "b"}) {
+        QFile f(root.filePath(QString::fromLatin1(name) + ".ics"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nSUMMARY:" + QByteArray(name)
+                + "\r\nDTSTART:20260303T100000Z\r\nDURATION:PT1H\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
+    }
+    auto store = makeIcsFileCalendarStore(QString(), {root.path()});
+    const QStringList cals = store->calendars();
+    ASSERT_EQ(cals.size(), 2);
+    const QByteArray fifo = QFile::encodeName(root.filePath("a.ics"));
+    ASSERT_TRUE(QFile::remove(root.filePath("a.ics")));
+    ASSERT_EQ(::mkfifo(fifo.constData(), 0644), 0);
+
+    const QDateTime from(QDate(2026, 3, 3), QTime(0, 0), QTimeZone::utc());
+    auto read = std::async(std::launch::async, [&] { return store->events(from, from.addDays(1), cals); });
+    const bool returned = read.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+    if (!returned) // a writer lets the stuck open go, so the test can end
+        ::close(::open(fifo.constData(), O_WRONLY | O_NONBLOCK));
+    ASSERT_TRUE(returned) << "the read waited on the FIFO";
+    const QList<CalendarEvent> events = read.get();
+    ASSERT_EQ(events.size(), 1);
+    EXPECT_EQ(events.first().title.toStdString(), "b");
 }
 
 // Files are read in name order, each with its share of a refresh's work: files of heavy

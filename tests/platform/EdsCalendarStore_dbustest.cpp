@@ -213,6 +213,72 @@ TEST_F(EdsStore, InstantExclusionsRepeatedHoursAndCalendarDays)
               "T 2025-10-30T12:00:00Z/2025-10-30T13:00:00Z | T 2025-10-30T14:00:00Z/2025-10-30T15:00:00Z");
 }
 
+// The same calendar through the store and as a file of a listed folder: one reading of each case.
+namespace {
+struct BothSourcesCase {
+    const char *title;
+    const char *viewer;
+    QDate from; // the range, in UTC days
+    int days;
+    const char *want; // "title start" in UTC, sorted
+};
+
+void PrintTo(const BothSourcesCase &c, std::ostream *os) { *os << c.title; }
+
+const char kBothSourcesEvents[] =
+    // Bucharest skips 03:00-04:00 on 30 March 2025: that day's 03:30 is read before the change
+    // (01:30Z), the next day's is 03:30 again (UTC+3). An exclusion names the skipped one as written.
+    "BEGIN:VEVENT\r\nUID:gap@corvane\r\nSUMMARY:Gap\r\nDTSTART;TZID=Europe/Bucharest:20250329T033000\r\n"
+    "DURATION:PT30M\r\nRRULE:FREQ=DAILY;COUNT=4\r\nEND:VEVENT\r\n"
+    "BEGIN:VEVENT\r\nUID:skip@corvane\r\nSUMMARY:Skip\r\nDTSTART;TZID=Europe/Bucharest:20250329T033000\r\n"
+    "DURATION:PT30M\r\nRRULE:FREQ=DAILY;COUNT=4\r\nEXDATE;TZID=Europe/Bucharest:20250330T033000\r\nEND:VEVENT\r\n"
+    // Floating, seen from Berlin (UTC+2): the exclusion takes 08:00 by its wall time, and the
+    // move of 10:00, older than its series, still stands.
+    "BEGIN:VEVENT\r\nUID:pairs@corvane\r\nSEQUENCE:1\r\nSUMMARY:Pairs\r\nDTSTART:20240715T080000\r\n"
+    "DURATION:PT1H\r\nRRULE:FREQ=HOURLY;INTERVAL=2;COUNT=4\r\nEXDATE:20240715T080000Z\r\nEND:VEVENT\r\n"
+    "BEGIN:VEVENT\r\nUID:pairs@corvane\r\nSEQUENCE:0\r\nSUMMARY:Pairs moved\r\nRECURRENCE-ID:20240715T100000\r\n"
+    "DTSTART:20240715T104500\r\nDURATION:PT1H\r\nEND:VEVENT\r\n";
+
+class BothSources : public EdsStore, public ::testing::WithParamInterface<BothSourcesCase> {};
+} // namespace
+
+TEST_P(BothSources, ReadEachCaseAlike)
+{
+    const BothSourcesCase &c = GetParam();
+    writePersonalCalendar(kBothSourcesEvents);
+    QTemporaryDir folder;
+    QFile file(folder.path() + "/calendar.ics");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray("BEGIN:VCALENDAR\r\nVERSION:2.0\r\n") + kBothSourcesEvents + "END:VCALENDAR\r\n");
+    file.close();
+
+    const test::ViewerZone viewer(c.viewer);
+    const QDateTime from(c.from, QTime(0, 0), QTimeZone::utc());
+    auto ofThisCase = [&c](const QList<CalendarEvent> &events) {
+        QStringList out = described(events);
+        out.removeIf([&c](const QString &e) { return !e.startsWith(QLatin1String(c.title)); });
+        return out.join(" | ").toStdString();
+    };
+    auto eds = makeEdsCalendarStore();
+    ASSERT_TRUE(eds);
+    auto files = makeIcsFileCalendarStore(QString(), {folder.path()});
+    EXPECT_EQ(ofThisCase(eds->events(from, from.addDays(c.days), {QStringLiteral("system-calendar")})), c.want)
+        << "through the store";
+    EXPECT_EQ(ofThisCase(files->events(from, from.addDays(c.days), files->calendars())), c.want) << "from the file";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BothSources,
+    ::testing::Values(BothSourcesCase{"Gap", "Europe/Bucharest", QDate(2025, 3, 28), 5,
+                                      "Gap 2025-03-29T01:30:00Z | Gap 2025-03-30T01:30:00Z | Gap 2025-03-31T00:30:00Z | "
+                                      "Gap 2025-04-01T00:30:00Z"},
+                      BothSourcesCase{"Skip", "Europe/Bucharest", QDate(2025, 3, 28), 5,
+                                      "Skip 2025-03-29T01:30:00Z | Skip 2025-03-31T00:30:00Z | Skip 2025-04-01T00:30:00Z"},
+                      BothSourcesCase{"Pairs", "Europe/Berlin", QDate(2024, 7, 14), 3,
+                                      "Pairs 2024-07-15T10:00:00Z | Pairs 2024-07-15T12:00:00Z | "
+                                      "Pairs moved 2024-07-15T08:45:00Z"}),
+    [](const auto &info) { return std::string(info.param.title); });
+
 TEST_F(EdsStore, ListedFoldersAddToTheStoreAndEvolutionsFilesAreNotReadTwice)
 {
     const QDateTime from(QDate(2026, 3, 2), QTime(0, 0), QTimeZone::utc());

@@ -310,6 +310,15 @@ INSTANTIATE_TEST_SUITE_P(
                      {"E8 2025-06-03T10:00", "E8 2025-06-03T12:00", "E10 2025-06-03T08:00", "E10 2025-06-03T12:00",
                       "E12 2025-06-03T08:00", "E12 2025-06-03T10:00"},
                      QDate(2025, 6, 2), 3, true, false, {"Europe/Berlin", "America/New_York"}},
+        // The exclusion takes 08:00, which the series has; the move of 10:00, older than its
+        // series, still stands (in Berlin 08:00Z is 10:00, UTC+2 in July).
+        CalendarCase{"move_older_than_its_series_beside_a_utc_exclusion",
+                     EV("p", "SUMMARY:P\r\nSEQUENCE:1\r\nDTSTART:20240715T080000\r\nDURATION:PT1H\r\n"
+                             "RRULE:FREQ=HOURLY;INTERVAL=2;COUNT=4\r\nEXDATE:20240715T080000Z\r\n")
+                     EV("p", "SUMMARY:P moved\r\nSEQUENCE:0\r\nRECURRENCE-ID:20240715T100000\r\n"
+                             "DTSTART:20240715T104500\r\nDURATION:PT1H\r\n"),
+                     {"P 2024-07-15T12:00", "P 2024-07-15T14:00", "P moved 2024-07-15T10:45"}, QDate(2024, 7, 14), 3,
+                     true, false, {"Europe/Berlin", "America/New_York"}},
         CalendarCase{"floating_exclusion_and_move_on_a_zoned_series",
                      EV("b", "SUMMARY:B\r\nDTSTART;TZID=Europe/Berlin:20240101T100000\r\nRRULE:FREQ=DAILY;COUNT=3\r\n"
                              "EXDATE:20240102T100000\r\n")
@@ -338,6 +347,16 @@ INSTANTIATE_TEST_SUITE_P(
         // skipped midnight and the day before (which ends there) keep their days.
         CalendarCase{"floating_time_in_the_spring_gap", EV("f", "SUMMARY:F\r\nDTSTART:20240331T033000\r\n"),
                      {"F 2024-03-31T04:30"}, QDate(2024, 3, 30), 2, true, false, {"Europe/Bucharest"}},
+        // Also in a zone the file defines: Bucharest's clocks skip 03:00-04:00 on 30 March 2025.
+        CalendarCase{"zoned_time_in_the_spring_gap_through_the_files_vtimezone",
+                     "BEGIN:VTIMEZONE\r\nTZID:Bucharest\r\n"
+                     "BEGIN:STANDARD\r\nDTSTART:19971026T040000\r\nTZOFFSETFROM:+0300\r\nTZOFFSETTO:+0200\r\n"
+                     "RRULE:FREQ=YEARLY;BYDAY=-1SU;BYMONTH=10\r\nEND:STANDARD\r\n"
+                     "BEGIN:DAYLIGHT\r\nDTSTART:19970330T030000\r\nTZOFFSETFROM:+0200\r\nTZOFFSETTO:+0300\r\n"
+                     "RRULE:FREQ=YEARLY;BYDAY=-1SU;BYMONTH=3\r\nEND:DAYLIGHT\r\nEND:VTIMEZONE\r\n"
+                     EV("g", "SUMMARY:G\r\nDTSTART;TZID=Bucharest:20250329T033000\r\nDURATION:PT30M\r\n"
+                             "RRULE:FREQ=DAILY;COUNT=3\r\n"),
+                     {"G 2025-03-29T01:30:00Z", "G 2025-03-30T01:30:00Z", "G 2025-03-31T00:30:00Z"}, QDate(2025, 3, 28), 5},
         CalendarCase{"first_of_a_repeated_hour_in_every_named_zone", kRepeatedHour,
                      {"System 2025-11-01T05:30:00Z", "System 2025-11-02T05:30:00Z", "File 2025-11-02T05:30:00Z",
                       "Windows 2025-11-02T05:30:00Z"},

@@ -164,8 +164,13 @@ std::optional<int64_t> utcMsecs(const Zone &zone, icaltimetype wall)
         const int64_t found = QDateTime(QDate(wall.year, wall.month, wall.day),
                                         QTime(wall.hour, wall.minute, std::min(wall.second, 59)), QTimeZone::utc())
                                   .toMSecsSinceEpoch();
-        return firstOfRepeatedHour(QDateTime(date, time, QTimeZone::utc()).toMSecsSinceEpoch(), found,
-                                   [&zone](int64_t ms) { return icalOffsetAt(zone.ical, ms); });
+        const int64_t asUtc = QDateTime(date, time, QTimeZone::utc()).toMSecsSinceEpoch();
+        auto offsetAt = [&zone](int64_t ms) { return icalOffsetAt(zone.ical, ms); };
+        // libical reads a time the clocks skip with the offset from after the change (an hour
+        // early); like the system's zones, it is read with the one from before.
+        if (asUtc - found != int64_t(offsetAt(found)) * 1000)
+            return asUtc - int64_t(offsetAt(asUtc - kDay * 1000)) * 1000;
+        return firstOfRepeatedHour(asUtc, found, offsetAt);
     }
     case Zone::Floating:
         break;
@@ -867,6 +872,28 @@ std::vector<icalrecurrencetype> rulesOf(icalcomponent *event)
     return rules;
 }
 
+// An exclusion (EXDATE) of one of a timed series' instances, each named by its start (UTC msecs).
+struct Exclusion {
+    int64_t key = 0; // the instance it names as the series' own time
+    // A UTC time on a floating series may instead be the instant a client converted the
+    // author's local time to: the instance the viewer's clock shows then.
+    std::optional<int64_t> orInstant;
+};
+
+// Of a series' instances (their keys), those its exclusions remove: each at most one, the one
+// at its own key when the series has one there, else the one at its instant.
+QSet<int64_t> excludedAmong(const QSet<int64_t> &instances, const std::vector<Exclusion> &exclusions)
+{
+    QSet<int64_t> out;
+    for (const Exclusion &x : exclusions) {
+        if (instances.contains(x.key))
+            out.insert(x.key);
+        else if (x.orInstant && instances.contains(*x.orInstant))
+            out.insert(*x.orInstant);
+    }
+    return out;
+}
+
 struct Instance {
     int64_t key = 0;      // UTC msecs (timed) or the Julian day (all-day)
     int64_t startMs = 0;  // timed
@@ -909,7 +936,11 @@ private:
     std::optional<icaltimetype> untilInStartWall(const icalrecurrencetype &r, const Base &b);
     // Whether a newer master has taken the changed instance at `rid` out of its series.
     bool dropsInstance(const Entry &master, const Base &b, const WallTime &rid);
-    QList<Instance> expand(const Entry &e, const Base &b, int64_t widenMs);
+    // The series' instances near the range; `excluding` false keeps those its timed
+    // exclusions name.
+    QList<Instance> expand(const Entry &e, const Base &b, int64_t widenMs, bool excluding = true);
+    // The instants of the series' instances near `ms`, exclusions not applied.
+    QSet<int64_t> instantsAround(const Entry &e, const Base &b, int64_t ms);
     // The end of an instance of `b` starting at `startMs`.
     static int64_t endOf(const Base &b, int64_t startMs);
     void emitOverlapping(const Instance &i, bool allDay, QList<CalendarEvent> &out) const;
@@ -1032,10 +1063,17 @@ bool Expander::dropsInstance(const Entry &master, const Base &b, const WallTime 
         wall = wallFromUtc(b.start.zone, *ms);
     }
     const Exclusions excluded = exclusionsOf(master, b);
-    // The series' other instances are not expanded here: one its exclusion may name instead is not known.
-    if (excluded.days.contains(QDate(wall.year, wall.month, wall.day).toJulianDay())
-        || (ms && excludedAmong({*ms}, excluded.timed).contains(*ms)))
+    if (excluded.days.contains(QDate(wall.year, wall.month, wall.day).toJulianDay()))
         return true;
+    // Whether an exclusion names this instance depends on the series' others nearby, as in
+    // the expansion: a UTC one on a floating series takes the instance at its wall time
+    // where there is one.
+    if (ms && !excluded.timed.empty()) {
+        QSet<int64_t> instances = instantsAround(master, b, *ms);
+        instances.insert(*ms);
+        if (excludedAmong(instances, excluded.timed).contains(*ms))
+            return true;
+    }
     // Ended before it: every rule has an UNTIL earlier than the instance, and no RDATE names it.
     std::vector<icalrecurrencetype> rules = rulesOf(master.event);
     std::erase_if(rules, [](const icalrecurrencetype &r) { return r.freq == ICAL_NO_RECURRENCE || r.interval < 1; });
@@ -1131,7 +1169,19 @@ int64_t Expander::endOf(const Base &b, int64_t startMs)
                         [&b](const icaltimetype &wall) { return utcMsecs(b.start.zone, wall); });
 }
 
-QList<Instance> Expander::expand(const Entry &e, const Base &b, int64_t widenMs)
+QSet<int64_t> Expander::instantsAround(const Entry &e, const Base &b, int64_t ms)
+{
+    const auto range = std::pair(m_fromMs, m_toMs);
+    m_fromMs = ms;
+    m_toMs = ms + 1;
+    QSet<int64_t> out;
+    for (const Instance &i : expand(e, b, 0, false))
+        out.insert(i.key);
+    std::tie(m_fromMs, m_toMs) = range;
+    return out;
+}
+
+QList<Instance> Expander::expand(const Entry &e, const Base &b, int64_t widenMs, bool excluding)
 {
     QList<Instance> out;
     QHash<int64_t, qsizetype> seen; // key: index in out
@@ -1335,7 +1385,7 @@ QList<Instance> Expander::expand(const Entry &e, const Base &b, int64_t widenMs)
             continue;
         add(*w, endMs);
     }
-    if (!excluded.timed.empty()) {
+    if (excluding && !excluded.timed.empty()) {
         QSet<int64_t> keys;
         for (const Instance &i : out)
             keys.insert(i.key);
@@ -1491,130 +1541,6 @@ void Expander::run(icalcomponent *root, QList<CalendarEvent> &out)
             emitOverride(*o.entry, o.base);
     }
 }
-
-} // namespace
-
-int64_t instantMs(const icaltimetype &wall, icaltimezone *zone)
-{
-    quietLibical();
-    const int64_t found = int64_t(icaltime_as_timet_with_zone(wall, zone)) * 1000;
-    if (!zone || zone == icaltimezone_get_utc_timezone() || !validWall(wall))
-        return found;
-    const QDate date(wall.year, wall.month, wall.day);
-    const QTime time(wall.is_date ? 0 : wall.hour, wall.is_date ? 0 : wall.minute, wall.is_date ? 0 : std::min(wall.second, 59));
-    return firstOfRepeatedHour(QDateTime(date, time, QTimeZone::utc()).toMSecsSinceEpoch(), found,
-                               [zone](int64_t ms) { return icalOffsetAt(zone, ms); });
-}
-
-int64_t endAfter(const icaltimetype &start, icaltimezone *zone, const icaldurationtype &duration)
-{
-    const int64_t startMs = instantMs(start, zone);
-    const int64_t days = (static_cast<int64_t>(duration.weeks) * 7 + duration.days) * (duration.is_neg ? -1 : 1);
-    const bool utc = !zone || zone == icaltimezone_get_utc_timezone();
-    return endAfterDays(startMs, start, durationSeconds(duration), utc ? 0 : days,
-                        [zone](const icaltimetype &wall) { return std::optional<int64_t>(instantMs(wall, zone)); });
-}
-
-QSet<int64_t> excludedAmong(const QSet<int64_t> &instances, const std::vector<Exclusion> &exclusions)
-{
-    QSet<int64_t> out;
-    for (const Exclusion &x : exclusions) {
-        if (instances.contains(x.key))
-            out.insert(x.key);
-        else if (x.orInstant && instances.contains(*x.orInstant))
-            out.insert(*x.orInstant);
-    }
-    return out;
-}
-
-bool boundRules(icalcomponent *event, const QDateTime &from, const QDateTime &to, Budget &budget)
-{
-    quietLibical();
-    icalproperty *startProp = icalcomponent_get_first_property(event, ICAL_DTSTART_PROPERTY);
-    std::vector<icalproperty *> props;
-    for (icalproperty *p = icalcomponent_get_first_property(event, ICAL_RRULE_PROPERTY); p;
-         p = icalcomponent_get_next_property(event, ICAL_RRULE_PROPERTY))
-        props.push_back(p);
-    if (props.empty())
-        return true;
-    icaltimetype start = startProp ? icalproperty_get_dtstart(startProp) : icaltime_null_time();
-    if (!validWall(start) || budget.spent())
-        return false;
-    start.zone = nullptr;
-    const int64_t first = civil(start);
-    int64_t length = start.is_date ? kDay : 0;
-    if (icalproperty *endProp = icalcomponent_get_first_property(event, ICAL_DTEND_PROPERTY)) {
-        const icaltimetype end = icalproperty_get_dtend(endProp);
-        if (validWall(end))
-            length = civil(end) - first;
-    } else if (icalproperty *durProp = icalcomponent_get_first_property(event, ICAL_DURATION_PROPERTY)) {
-        length = durationSeconds(icalproperty_get_duration(durProp));
-    }
-    length = std::clamp<int64_t>(length, 0, kMaxDuration);
-
-    // Wall time of any zone, as the expansion of files reads it.
-    const int64_t epochJd = QDate(1970, 1, 1).toJulianDay() * kDay;
-    const int64_t lo = epochJd + from.toSecsSinceEpoch() - kZoneSlack;
-    const int64_t hi = epochJd + to.toSecsSinceEpoch() + kZoneSlack;
-    for (icalproperty *p : props) {
-        const icalrecurrencetype r = icalproperty_get_rrule(p);
-        static constexpr int64_t periods[] = {1, 60, 3600, kDay, 7 * kDay, 28 * kDay, 365 * kDay};
-        const int64_t step = (r.freq <= ICAL_YEARLY_RECURRENCE ? periods[r.freq] : kDay) * std::max<int64_t>(1, r.interval);
-        const int64_t ruleFrom = lo - std::min(length, kMaxOccurrencesPerEvent * step);
-        bool keep = r.freq != ICAL_NO_RECURRENCE && r.interval >= 1 && withinRanges(r);
-        // UNTIL may be in UTC against a zoned start: a day either way is close enough here.
-        if (keep && !icaltime_is_null_time(r.until))
-            keep = validWall(r.until) && civil(r.until) >= ruleFrom - kZoneSlack;
-        // libical hunts for a match until the year 2582 when a rule's parts never agree.
-        keep = keep && mayMatch(r, start, ruleFrom, hi, budget);
-        if (budget.spent())
-            return false;
-        if (!keep) {
-            icalcomponent_remove_property(event, p);
-            icalproperty_free(p);
-            continue;
-        }
-        const int64_t walk = (hi - first) / step;
-        if (walk <= kMaxStepsPerRule || (r.count > 0 && r.count <= kMaxOccurrencesPerEvent)) {
-            budget.steps -= std::min<int64_t>(walk, kMaxStepsPerRule);
-            continue;
-        }
-        // A long walk starts at the rule's first date near the range. COUNT needs the walk
-        // from the start; week-number rules get a wrong first date after a set start; a date
-        // of one rule may be no date of another.
-        if (r.count > 0 || !listEmpty(r.by_week_no) || props.size() > 1 || ruleFrom <= first
-            || (hi - ruleFrom) / step > kMaxStepsPerRule) {
-            budget.steps -= kMaxStepsPerRule;
-            return false;
-        }
-        budget.steps -= (hi - ruleFrom) / step;
-        icaltimetype next = isSubDaily(r) ? gridStart(r, start, ruleFrom) : icaltime_null_time();
-        if (!isSubDaily(r)) {
-            icalrecur_iterator *it = icalrecur_iterator_new(r, start);
-            if (!it)
-                return false;
-            icalrecur_iterator_set_start(it, fromCivil(ruleFrom, start.is_date));
-            next = icalrecur_iterator_next(it);
-            icalrecur_iterator_free(it);
-            if (icaltime_is_null_time(next) || !validWall(next) || civil(next) < ruleFrom) {
-                icalcomponent_remove_property(event, p); // nothing left of it near the range
-                icalproperty_free(p);
-                continue;
-            }
-        }
-        const int64_t shift = civil(next) - first;
-        auto moveBy = [shift](icaltimetype t) {
-            icaltime_adjust(&t, static_cast<int>(shift / kDay), 0, 0, static_cast<int>(shift % kDay));
-            return t;
-        };
-        icalproperty_set_dtstart(startProp, moveBy(icalproperty_get_dtstart(startProp)));
-        if (icalproperty *endProp = icalcomponent_get_first_property(event, ICAL_DTEND_PROPERTY))
-            icalproperty_set_dtend(endProp, moveBy(icalproperty_get_dtend(endProp)));
-    }
-    return !budget.spent();
-}
-
-namespace {
 
 // ---- reading a file one event at a time ----
 // libical's tree of a whole file takes some 25 times the file's size; a calendar kept for

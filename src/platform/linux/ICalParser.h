@@ -9,17 +9,9 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QList>
-#include <QSet>
 
 #include <cstdint>
-#include <optional>
 #include <stop_token>
-#include <vector>
-
-typedef struct icalcomponent_impl icalcomponent;
-typedef struct _icaltimezone icaltimezone;
-struct icaltimetype;
-struct icaldurationtype;
 
 namespace corvane::ical {
 
@@ -47,28 +39,5 @@ inline constexpr int kMaxOccurrencesPerEvent = 2000;
 QList<CalendarEvent> occurrences(const QByteArray &text, const QDateTime &from, const QDateTime &to,
                                  Budget &budget);
 QList<CalendarEvent> occurrences(const QByteArray &text, const QDateTime &from, const QDateTime &to);
-
-// Readies an event for a walker that starts at DTSTART with no budget of its own (the
-// desktop store's): rules that cannot match near [from, to) are removed and a long walk
-// begins near the range. False when the walk would still be too long (the steps are spent).
-bool boundRules(icalcomponent *event, const QDateTime &from, const QDateTime &to, Budget &budget);
-
-// The instant (UTC msecs) of a wall time read in `zone` (nullptr: as UTC); of the two that a
-// time in the hour repeated when clocks go back names, the first.
-int64_t instantMs(const icaltimetype &wall, icaltimezone *zone);
-// The end of a timed event starting at `start` in `zone` that lasts `duration`: its days and
-// weeks are calendar days there, its hours and less exact.
-int64_t endAfter(const icaltimetype &start, icaltimezone *zone, const icaldurationtype &duration);
-
-// An exclusion (EXDATE) of one of a timed series' instances, each named by its start (UTC msecs).
-struct Exclusion {
-    int64_t key = 0; // the instance it names as the series' own time
-    // A UTC time on a floating series may instead be the instant a client converted the
-    // author's local time to: the instance the viewer's clock shows then.
-    std::optional<int64_t> orInstant;
-};
-// Of a series' instances (their keys), those its exclusions remove: each at most one, the one
-// at its own key when the series has one there, else the one at its instant.
-QSet<int64_t> excludedAmong(const QSet<int64_t> &instances, const std::vector<Exclusion> &exclusions);
 
 } // namespace corvane::ical

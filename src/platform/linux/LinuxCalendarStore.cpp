@@ -19,7 +19,11 @@
 #include <utility>
 #include <vector>
 
+#include <cerrno>
+
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
@@ -36,6 +40,35 @@ constexpr qint64 kTrimAfterBytes = 1024 * 1024;
 // The rule steps of one refresh over all files (a step of libical's iterator is a microsecond
 // or two); each file is sure of this over the number of files, and of more where others need less.
 constexpr int64_t kStepsPerRefresh = 1'000'000;
+
+// A calendar's bytes (at most `limit`), read only while the path is a regular file: one
+// listed as such may since have become a FIFO or a device, whose open or read would wait for
+// good. Empty when it cannot be read.
+QByteArray readCalendarFile(const QString &path, qint64 limit)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return {}; // a calendar removed since it was listed
+    QByteArray text;
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        // A file system that honours the flag on files would answer "try again" instead of data.
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        // By its size: a buffer of the limit for every file costs more than reading them.
+        text.resize(qsizetype(std::min<qint64>(st.st_size, limit)));
+        qsizetype got = 0;
+        while (got < text.size()) {
+            const ssize_t n = ::read(fd, text.data() + got, size_t(text.size() - got));
+            if (n > 0)
+                got += n;
+            else if (n == 0 || errno != EINTR)
+                break;
+        }
+        text.truncate(got);
+    }
+    ::close(fd);
+    return text;
+}
 
 // A folder's identity whatever path leads to it (bind mounts included).
 using FolderId = std::pair<dev_t, ino_t>;
@@ -203,11 +236,7 @@ public:
         QSet<QString> failing;
         for (qsizetype i = 0; i < calendars.size() && !stop.stop_requested(); ++i) {
             const QString &path = calendars[i];
-            QFile f(path);
-            if (!f.open(QIODevice::ReadOnly))
-                continue; // a calendar removed since it was listed
-            // By its size: a buffer of the limit for every file costs more than reading them.
-            const QByteArray text = f.read(std::min(f.size(), kMaxFileBytes));
+            const QByteArray text = readCalendarFile(path, kMaxFileBytes);
             largest = std::max<qint64>(largest, text.size());
             // Each file its share of what is left: one that needs little leaves the rest to
             // those after it, and a heavy one costs only its own rules.
