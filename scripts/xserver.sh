@@ -4,6 +4,13 @@
 
 # x_cookie FILE: an authority file with one random MIT cookie that fits any display of this
 # host (family "wild", no display number), so it can be written before the number is known.
+# x_gone PID LOG LINES WHAT: true, with WHAT and the log's last LINES on stderr, once PID has ended.
+x_gone() {
+  kill -0 "$1" 2>/dev/null && return 1
+  echo "$4" >&2
+  tail -n "$3" "$2" >&2 || true
+}
+
 x_cookie() {
   { printf '\377\377\000\000\000\000\000\022MIT-MAGIC-COOKIE-1\000\020'; head -c 16 /dev/urandom; } >"$1"
   chmod 600 "$1"
@@ -32,11 +39,7 @@ x_start() {
   X_DISPLAY=":$n"
   # And answers a client of ours, with our cookie.
   until DISPLAY=$X_DISPLAY xprop -root >/dev/null 2>&1; do
-    if ! kill -0 "$X_PID" 2>/dev/null; then
-      echo "$1 on $X_DISPLAY ended before it answered:" >&2
-      tail -n 20 "$log" >&2 || true
-      return 1
-    fi
+    x_gone "$X_PID" "$log" 20 "$1 on $X_DISPLAY ended before it answered:" && return 1
     sleep 0.05
   done
 }
@@ -46,11 +49,7 @@ x_start() {
 x_wait_manager() {
   local name=$1; shift
   until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; do
-    if ! kill -0 "$1" 2>/dev/null; then
-      echo "$name ended before it managed the screen $DISPLAY:" >&2
-      tail -n 40 "$2" >&2 || true
-      return 1
-    fi
+    x_gone "$1" "$2" 40 "$name ended before it managed the screen $DISPLAY:" && return 1
     sleep 0.05
   done
 }
