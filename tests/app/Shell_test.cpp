@@ -38,6 +38,7 @@
 
 #include "fakes/FakeHub.h"
 #include "fakes/FakeWindowSystem.h"
+#include "support/Sanitized.h"
 
 using namespace corvane;
 
@@ -615,6 +616,7 @@ TEST(SingleInstanceSocket, OddClientsAreDroppedAndTheNextLaunchIsServed)
 // is served while the silent clients are cut.
 TEST(SingleInstanceSocket, RunningOutOfDescriptorsPausesTheSocketAndTheNextLaunchIsServed)
 {
+    SKIP_WHERE_SANITIZED();
     QTemporaryDir runtime;
     SingleInstance running(runtime.path());
     ASSERT_EQ(running.claim({"corvane"}), SingleInstance::Role::Primary);

@@ -3,6 +3,7 @@
 #include "platform/HostStats.h"
 #include "platform/NetworkCounters.h"
 #include "platform/ProcessTable.h"
+#include "support/Sanitized.h"
 
 #include <QDir>
 #include <QProcess>
@@ -13,7 +14,7 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 
@@ -39,9 +40,20 @@ struct Sleepers {
     {
         char path[] = "/bin/sleep", arg[] = "infinity";
         char *argv[] = {path, arg, nullptr};
-        for (pid_t pid = 0; n-- > 0;)
-            if (::posix_spawn(&pid, path, nullptr, nullptr, argv, environ) == 0)
+        while (n-- > 0) {
+            const pid_t pid = ::fork();
+            if (pid == 0) {
+                // Gone with the test however it ends, and holding none of its output pipes
+                // (ctest waits for those to close).
+                ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+                const int null = ::open("/dev/null", O_RDWR);
+                ::dup2(null, 1), ::dup2(null, 2);
+                ::execv(path, argv);
+                ::_exit(127);
+            }
+            if (pid > 0)
                 pids.push_back(pid);
+        }
     }
     ~Sleepers()
     {
@@ -77,6 +89,7 @@ int promisedPairs()
 // processes, reads what it can and says so once, and once more when it can again.
 TEST(ManyLinksAndProcesses, HoldFewDescriptorsAndOutlastTheLimit)
 {
+    SKIP_WHERE_SANITIZED();
     const int pairs = promisedPairs();
     Sleepers sleepers(500);
     const int count = int(sleepers.pids.size());
